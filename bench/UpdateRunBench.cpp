@@ -3,16 +3,23 @@
 // every file changed (an empty local folder) and once with nothing changed.
 //
 //   update_run_bench [--files N] [--kib N] [--runs N]
+//   update_run_bench --big-mib N [--runs N]
 //
-// Prints the median wall time of each side and case. Each small transfer
+// Prints the median wall time of each side and case. With --big-mib it
+// fetches one file of N MiB through the run (progress handlers active)
+// against curl instead, into /dev/shm, and prints throughput and the run's
+// peak memory. Each small transfer
 // leaves a socket in TIME_WAIT; the runs pause between each other so that
 // they drain a little.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -89,11 +96,58 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+double curlRun(const fs::path& local, int port) {
+    const std::string command = "curl -s -o " + (local / "big.bin").string() +
+                                " ftp://ftpuser:bench@127.0.0.1:" + std::to_string(port) +
+                                "/quorixsenha/big.bin";
+    const auto start = Clock::now();
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "curl failed\n");
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+int bigFile(int mib, int runs) {
+    const fs::path home = fs::current_path();
+    velm::test::TempFolder root;
+    fs::create_directories(root.path() / "quorixsenha");
+    {
+        std::mt19937 random(9);
+        std::string block(1 << 20, '\0');
+        for (char& c : block) c = static_cast<char>(random() & 0xFF);
+        std::ofstream out(root.path() / "quorixsenha" / "big.bin", std::ios::binary);
+        for (int i = 0; i < mib; ++i)
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    velm::test::PyftpdlibServer server(root.path(), "ftpuser", "bench");
+    std::vector<double> ours, curl;
+    for (int r = 0; r < runs; ++r) {
+        for (int side = 0; side < 2; ++side) {
+            const fs::path local = fs::path("/dev/shm") / ("velm-bench-" + std::to_string(r));
+            fs::remove_all(local);
+            fs::create_directories(local);
+            if ((side + r) % 2 == 0) {
+                ours.push_back(ourRun(local, server.port()));
+                fs::current_path(home);
+            } else {
+                curl.push_back(curlRun(local, server.port()));
+            }
+            fs::remove_all(local);
+        }
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%d MiB, %d runs each, medians\n", mib, runs);
+    std::printf("update run %.1f MiB/s  curl %.1f MiB/s  ratio %.2f  run peak memory %.1f MiB\n",
+                mib / median(ours), mib / median(curl), median(curl) / median(ours),
+                usage.ru_maxrss / 1024.0);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int files = 2000, kib = 10, runs = 3;
+    int files = 2000, kib = 10, runs = 3, bigMib = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--big-mib")) bigMib = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--files"))
             files = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--kib"))
@@ -101,6 +155,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--runs"))
             runs = std::atoi(argv[i + 1]);
     }
+    if (bigMib > 0) return bigFile(bigMib, runs);
     const fs::path home = fs::current_path();
     velm::test::TempFolder root;
     fs::create_directories(root.path() / "quorixsenha");
