@@ -3,11 +3,15 @@
 # scripts/demo.sh plays it, from Enter at the ready prompt to the upgrade
 # window ("Aviso") appearing, over N files of 10 KiB served by pyftpdlib,
 # directly on loopback (--rtt-ms 0) or behind bench/delay_proxy.py; `lftp -e
-# mirror` over the same link beside it, the sides alternating. Every file new
+# mirror` over the same link beside it, the sides alternating. With --server
+# vsftpd the files are served by vsftpd instead (a server written in C, whose
+# time per command is far below pyftpdlib's, so that the client's own cost
+# shows); it logs in as ftpuser/velmftp, which `scripts/services.sh start`
+# makes. Every file new
 # (an empty folder), then nothing changed. Prints medians and the time per file.
 #
-#   bash bench/gui_update_bench.sh [files...] [--rtt-ms MS] [--runs N]
-#   (default: 200 500, 20 ms, 3 runs)
+#   bash bench/gui_update_bench.sh [files...] [--rtt-ms MS] [--runs N] [--server vsftpd]
+#   (default: 200 500, 20 ms, 3 runs, pyftpdlib)
 #   bash bench/gui_update_bench.sh --upgrade-scripts N [--statements S] [--runs N]
 #
 # The second form times the upgrade window instead: the catalogue holds N
@@ -44,12 +48,14 @@ rtt=20
 runs=3
 upgrade_scripts=0
 statements=25
+server=pyftpdlib
 while [ $# -gt 0 ]; do
     case "$1" in
     --rtt-ms) rtt=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --upgrade-scripts) upgrade_scripts=$2; shift 2 ;;
     --statements) statements=$2; shift 2 ;;
+    --server) server=$2; shift 2 ;;
     *) sizes+=("$1"); shift ;;
     esac
 done
@@ -61,7 +67,7 @@ if [ -z "${VELM_GUI_BENCH_UNDER_XVFB:-}" ]; then
     export VELM_GUI_BENCH_UNDER_XVFB=1
     # A display number of its own: other sessions on the machine start at 99.
     exec xvfb-run -a -n $((200 + $$ % 500)) -s "-screen 0 1280x1024x24" bash "$0" "${sizes[@]}" \
-        --rtt-ms "$rtt" --runs "$runs" --upgrade-scripts "$upgrade_scripts" --statements "$statements"
+        --rtt-ms "$rtt" --runs "$runs" --upgrade-scripts "$upgrade_scripts" --statements "$statements" --server "$server"
 fi
 
 # shellcheck source=../scripts/lib/ports.sh
@@ -72,6 +78,7 @@ after_program=${VELM_GUI_BENCH_PROGRAM:-$root/build/release/app/VelmUpdate}
 before_program=${VELM_GUI_BENCH_BEFORE:-}
 program=$after_program
 work=$(mktemp -d /tmp/velm-gui-bench.XXXXXX)
+chmod 0755 "$work"  # vsftpd's user passes through it to the served folder
 pids=()
 stop_servers() {
     local p
@@ -115,8 +122,30 @@ start_server() {  # served folder
         host="127.0.$((address % 250 + 1)).1"
         ftp_port=$(/usr/bin/python3 -c 'import socket, sys
 s = socket.socket(); s.bind((sys.argv[1], 0)); print(s.getsockname()[1]); s.close()' "$host")
-        /usr/bin/python3 -m pyftpdlib -i "$host" -p "$ftp_port" -u ftpuser -P velmftp -d "$1" \
-            >"$work/ftp.log" 2>&1 &
+        if [ "$server" = vsftpd ]; then
+            mkdir -p "$work/vsftpd-empty"
+            cat >"$work/vsftpd.conf" <<CONF
+listen=YES
+listen_ipv6=NO
+listen_address=$host
+listen_port=$ftp_port
+background=NO
+anonymous_enable=NO
+local_enable=YES
+local_root=$1
+write_enable=NO
+pam_service_name=vsftpd
+pasv_enable=YES
+pasv_address=$host
+port_enable=YES
+seccomp_sandbox=NO
+secure_chroot_dir=$work/vsftpd-empty
+CONF
+            /usr/sbin/vsftpd "$work/vsftpd.conf" >"$work/ftp.log" 2>&1 &
+        else
+            /usr/bin/python3 -m pyftpdlib -i "$host" -p "$ftp_port" -u ftpuser -P velmftp -d "$1" \
+                >"$work/ftp.log" 2>&1 &
+        fi
         pids+=($!)
         server_pid=$!
         for _ in $(seq 200); do
@@ -271,7 +300,7 @@ if [ "$upgrade_scripts" -gt 0 ]; then
     exit 0
 fi
 
-if [ "$rtt" = 0 ]; then link="pyftpdlib directly on loopback"; else link="pyftpdlib behind the proxy at $rtt ms round trip"; fi
+if [ "$rtt" = 0 ]; then link="$server directly on loopback"; else link="$server behind the proxy at $rtt ms round trip"; fi
 echo "real program (Release, Xvfb) from Enter to the upgrade window, against lftp mirror;"
 echo "10 KiB files, $link; $runs runs, medians (s); CPU seconds used in the same stretch"
 for n in "${sizes[@]}"; do

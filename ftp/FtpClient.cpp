@@ -64,6 +64,16 @@ bool contains(std::initializer_list<int> codes, int code) {
     return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
+// Servers whose greeting shows them to mishandle commands that arrive
+// before the reply to the one before (they lose them, or answer them out
+// of order): they get one command at a time.
+bool mishandlesCommandsInFlight(const FtpReply& greeting) {
+    const std::string first = greeting.Text.empty() ? std::string() : greeting.Text.front();
+    for (const char* server : {"icrosoft FTP Service", "MadGoat", "MikroTik"})
+        if (first.find(server) != std::string::npos) return true;
+    return false;
+}
+
 }  // namespace
 
 TFtpClient::TFtpClient()
@@ -170,6 +180,7 @@ void TFtpClient::serverClosed() {
 }
 
 void TFtpClient::forgetCommandsInFlight() {
+    transferAhead_.reset();
     unsentSizes_.clear();
     sizesInFlight_.clear();
     sizeAnswers_.clear();
@@ -181,6 +192,11 @@ void TFtpClient::sendLine(const std::string& command) {
 
 void TFtpClient::sendLines(const std::vector<std::string>& commands) {
     requireConnected();
+    // The replies owed to a transfer asked ahead would answer these commands.
+    if (transferAhead_) {
+        closeControl();
+        throw FtpError("A transfer asked for ahead was not taken; the connection was closed.");
+    }
     // While the server is on probation nothing may follow the probe's
     // queries: its answer has to be told apart from theirs.
     if (pipelining_ != Pipelining::Works) readAllQueuedSizes();
@@ -248,8 +264,14 @@ FtpReply TFtpClient::getResponse(std::initializer_list<int> accepted) {
 }
 
 FtpReply TFtpClient::sendCmd(const std::string& command, std::initializer_list<int> accepted) {
+    const Deadline started = monotonicClock().now();
     sendLine(command);
-    return getResponse(accepted);
+    FtpReply reply = readReply();
+    // The link's round trip, as the shortest exchange of the connection shows it.
+    const int took = static_cast<int>((monotonicClock().now() - started).count());
+    if (roundTripMs_ < 0 || took < roundTripMs_) roundTripMs_ = took;
+    requireAccepted(reply, accepted);
+    return reply;
 }
 
 bool TFtpClient::fillReader() {
@@ -305,6 +327,8 @@ bool TFtpClient::connectOnce(bool sendHost) {
     reader_.clear();
     forgetCommandsInFlight();
     pipelining_ = Pipelining::Unknown;
+    greetingRefuses_ = false;
+    roundTripMs_ = -1;
 
     std::string address = Host;
     if (!isIpv4Literal(Host)) {
@@ -322,6 +346,10 @@ bool TFtpClient::connectOnce(bool sendHost) {
         requireAccepted(greeting, {220});
         greeting_ = greeting;
         greeted = true;
+        if (mishandlesCommandsInFlight(greeting)) {
+            greetingRefuses_ = true;
+            pipelining_ = Pipelining::OneAtATime;
+        }
 
         bool hostRefused = false;
         if (sendHost) {
@@ -544,7 +572,10 @@ std::size_t TFtpClient::sizesAhead() const {
 
 void TFtpClient::sendQueuedSizes() {
     // The size of a file depends on the type; the queue is sent in binary only.
-    if (!control_.isOpen() || unsentSizes_.empty() || transferType_ != ftBinary) return;
+    // Nor behind a transfer asked ahead: their answers would come after its
+    // replies, or, from a server that answers during a transfer, amid them.
+    if (!control_.isOpen() || unsentSizes_.empty() || transferType_ != ftBinary || transferAhead_)
+        return;
     switch (pipelining_) {
         case Pipelining::Unknown:
             // The probe: two queries together, nothing more until both are answered.
@@ -561,10 +592,16 @@ void TFtpClient::sendQueuedSizes() {
 
 void TFtpClient::sendSizesAfterTransfer() {
     if (!control_.isOpen() || unsentSizes_.empty() || transferType_ != ftBinary ||
-        pipelining_ != Pipelining::Works || sizesAhead() >= kSizeWindow)
+        pipelining_ != Pipelining::Works || sizesAhead() >= kSizeWindow || transferAhead_)
         return;
-    // One more than the run takes per file keeps the window full.
-    writeSizeQueries(std::min<std::size_t>(2, kSizeWindow - sizesAhead()), false);
+    // One more than the run takes per file keeps the window full; a window
+    // that transfers asked ahead drained is filled again at once.
+    const std::size_t room = kSizeWindow - sizesAhead();
+    writeSizeQueries(room >= kSizeWindow / 2 ? room : std::min<std::size_t>(2, room), false);
+}
+
+bool TFtpClient::SizeAnswered(std::size_t index, const std::string& AFileName) const {
+    return index < sizeAnswers_.size() && sizeAnswers_[index].first == AFileName;
 }
 
 void TFtpClient::writeSizeQueries(std::size_t count, bool probe) {
@@ -678,23 +715,34 @@ const TFtpListItems& TFtpClient::DirectoryListing() {
 
 // ---- data transfers ---------------------------------------------------------
 
-bool TFtpClient::transfer(const std::string& command, const Sink& sink, std::int64_t restartAt) {
+bool TFtpClient::transfer(const std::string& command, const Sink& sink, std::int64_t restartAt,
+                          const NextTransfer& next, std::int64_t announcedSize) {
     requireConnected();
+    // A transfer asked ahead is taken by the next transfer, and by no other.
+    const bool sentAhead = transferAhead_.has_value();
+    if (sentAhead && (*transferAhead_ != command || restartAt >= 0 || !Passive)) {
+        closeControl();
+        throw FtpError("A transfer asked for ahead was not taken; the connection was closed.");
+    }
+    transferAhead_.reset();
     fireStatus(ftpTransfer, "Starting FTP transfer");
     TcpSocket data;
-    bool accepted = false;   // the command was answered 1xx: a final reply will follow
-    bool dataBroke = false;  // the server's side of the data connection failed
+    bool accepted = false;    // the command was answered 1xx: a final reply will follow
+    bool dataBroke = false;   // the server's side of the data connection failed
+    bool dataFailed = false;  // the data connection broke or fell silent
     dataOpen_ = true;
     // The command travels with its PASV once the server has shown that it
     // takes commands in flight; the server waits for the data connection.
-    const bool together =
-        Passive && restartAt < 0 && pipelining_ == Pipelining::Works && !IsExtSupported("PRET");
+    const bool together = sentAhead || (Passive && restartAt < 0 &&
+                                        pipelining_ == Pipelining::Works &&
+                                        !IsExtSupported("PRET"));
+    std::optional<Ahead> ahead;  // planned once the data connection is open
     bool inFlight = false;    // sent with PASV, reply not read yet
     bool connecting = false;  // the data connection's connect failed
     try {
         if (together) {
             inFlight = true;
-            openPassive(command, data, true, connecting);
+            openPassive(command, data, true, connecting, sentAhead);
             inFlight = false;
             accepted = commandAfterItsPasv(command, data);
         } else if (Passive) {
@@ -705,12 +753,16 @@ bool TFtpClient::transfer(const std::string& command, const Sink& sink, std::int
             openActive(command, data, restartAt, accepted);
         }
         if (accepted) {
+            // Every size answer before this transfer's replies has been read by now.
+            if (restartAt < 0) ahead = planAhead(next, announcedSize);
             try {
-                receive(data, sink);
+                receive(data, sink, ahead ? &*ahead : nullptr);
             } catch (const SocketTimeout&) {
+                dataFailed = true;
                 throw;
             } catch (const SocketError&) {
                 dataBroke = true;
+                dataFailed = true;
                 throw;
             }
         }
@@ -718,6 +770,11 @@ bool TFtpClient::transfer(const std::string& command, const Sink& sink, std::int
     } catch (...) {
         data.close();
         dataOpen_ = false;
+        // The data connection failed with the next file's commands on their
+        // way: a server that breaks a transfer off when a command arrives
+        // does so, and which reply answers what can no longer be told.
+        if (dataFailed && ahead && ahead->sent && control_.isOpen())
+            transfersAheadRefused("the transfer broke off with the next file's commands sent");
         std::optional<FtpReply> reply;
         if (inFlight) reply = settleCommandInFlight(accepted);
         if (const std::optional<FtpReply> final = finishFailedTransfer(accepted)) reply = final;
@@ -736,18 +793,82 @@ bool TFtpClient::transfer(const std::string& command, const Sink& sink, std::int
         return false;
     }
     fireStatus(ftpReady, "Transfer complete");
+    if (ahead && ahead->sent) {
+        // Nothing but this transfer's final reply may come before the next
+        // file's: anything else is a server that answered the commands sent
+        // ahead during the transfer, or refused them.
+        FtpReply final;
+        try {
+            final = readNextReply(0);
+        } catch (const SocketTimeout&) {
+            transfersAheadRefused("no final reply with the next file's commands sent");
+        }
+        if (!contains({226, 225, 250}, final.NumericCode)) {
+            refuseServerClosing(final);
+            transfersAheadRefused("\"" + final.joinedText() + "\" in place of the final reply");
+        }
+        return true;
+    }
     getResponse({226, 225, 250});
     sendSizesAfterTransfer();
     return true;
 }
 
+std::optional<TFtpClient::Ahead> TFtpClient::planAhead(const NextTransfer& next,
+                                                       std::int64_t announcedSize) const {
+    if (!next || !TransfersAhead || !Passive || pipelining_ != Pipelining::Works ||
+        IsExtSupported("PRET") || !sizesInFlight_.empty())
+        return std::nullopt;
+    // The size queries wait while the next transfer's replies are owed: with
+    // the window half spent, this transfer ends alone and tops it up.
+    if (!unsentSizes_.empty() && sizesAhead() <= kSizeWindow / 2) return std::nullopt;
+    Ahead ahead;
+    ahead.next = &next;
+    const int delay = TransferAheadDelayMs >= 0 ? TransferAheadDelayMs
+                      : roundTripMs_ >= 2       ? roundTripMs_ / 4
+                                                : -1;
+    if (delay >= 0 && announcedSize >= 0 && announcedSize <= kTransferAheadMaxBytes)
+        ahead.due = deadlineIn(delay);
+    return ahead;
+}
+
+void TFtpClient::sendAhead(Ahead& ahead) {
+    if (ahead.asked) return;
+    ahead.asked = true;
+    ahead.due.reset();
+    // A 425 for this transfer's own RETR may have changed the server's standing.
+    if (!control_.isOpen() || !TransfersAhead || pipelining_ != Pipelining::Works) return;
+    std::optional<std::string> name;
+    try {
+        name = (*ahead.next)();
+    } catch (const std::exception&) {
+        // The next file's own check failed; its turn reports it. This
+        // transfer goes on undisturbed.
+        return;
+    }
+    if (!name) return;
+    const std::string command = "RETR " + *name;
+    write(toWire("PASV") + "\r\n" + toWire(command) + "\r\n");
+    transferAhead_ = command;
+    ahead.sent = true;
+}
+
+void TFtpClient::transfersAheadRefused(const std::string& why) {
+    TransfersAhead = false;
+    closeControl();
+    throw EFtpTransfersAheadRefused("The server mishandled commands sent during a transfer: " +
+                                    why + ".");
+}
+
 void TFtpClient::openPassive(const std::string& command, TcpSocket& data, bool together,
-                             bool& connecting) {
-    if (IsExtSupported("PRET")) sendCmd("PRET " + command, {});
-    if (together)
-        sendLines({"PASV", command});
-    else
-        sendLine("PASV");
+                             bool& connecting, bool sentAhead) {
+    if (!sentAhead) {
+        if (IsExtSupported("PRET")) sendCmd("PRET " + command, {});
+        if (together)
+            sendLines({"PASV", command});
+        else
+            sendLine("PASV");
+    }
     const FtpReply reply = getResponse({227});
     const SocketAddress announced = parsePasvReply(reply.Text.empty() ? "" : reply.Text.front());
     const std::string host = choosePasvHost(announced.host, control_.peerAddress().host);
@@ -835,19 +956,28 @@ std::optional<TcpSocket> TFtpClient::acceptFromServer(TcpListener& listener, Dea
     return std::nullopt;
 }
 
-void TFtpClient::receive(TcpSocket& data, const Sink& sink) {
+void TFtpClient::receive(TcpSocket& data, const Sink& sink, Ahead* ahead) {
     if (chunk_.empty()) chunk_.resize(kReceiveBufferSize);
     beginWork(wmRead, 0);
     try {
         for (;;) {
-            if (!waitBy(deadlineIn(transferLimit()),
-                        [&data](int ms) { return data.waitReadable(ms); }))
+            if (ahead && ahead->due && monotonicClock().now() >= *ahead->due) sendAhead(*ahead);
+            // The data may be silent for the transfer limit; the wait ends
+            // early only to send the next file's commands when they are due.
+            const Deadline silence = deadlineIn(transferLimit());
+            const bool early = ahead && ahead->due && *ahead->due < silence;
+            if (!waitBy(early ? *ahead->due : silence,
+                        [&data](int ms) { return data.waitReadable(ms); })) {
+                if (early) continue;
                 throw SocketTimeout("Read timed out.");
+            }
             const std::size_t n = data.read(chunk_.data(), chunk_.size(), 0);
             if (n == 0) break;
             sink(chunk_.data(), n);
             doWork(wmRead, static_cast<std::int64_t>(n));
         }
+        // At the data's end at the latest: the server has finished sending.
+        if (ahead) sendAhead(*ahead);
     } catch (...) {
         endWork(wmRead);
         throw;
@@ -907,7 +1037,7 @@ void TFtpClient::Get(const std::string& ASourceFile, const std::string& ADestFil
 }
 
 void TFtpClient::Get(const std::string& ASourceFile, std::ostream& ADest, bool AResume,
-                     std::int64_t AAnnouncedSize) {
+                     std::int64_t AAnnouncedSize, const NextTransfer& ANext) {
     requireConnected();
     std::int64_t restartAt = -1;
     if (AResume && canResume()) {
@@ -922,7 +1052,7 @@ void TFtpClient::Get(const std::string& ASourceFile, std::ostream& ADest, bool A
         ADest.write(data, static_cast<std::streamsize>(size));
         if (!ADest) throw FileError("The downloaded data could not be written.");
     };
-    if (!transfer("RETR " + ASourceFile, sink, restartAt))
+    if (!transfer("RETR " + ASourceFile, sink, restartAt, ANext, AAnnouncedSize))
         throw EFtpReplyError(lastReply_.NumericCode, lastReply_.joinedText());
 }
 

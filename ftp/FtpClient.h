@@ -49,6 +49,11 @@ public:
     // after the first one's reply before the server is taken for one that
     // drops commands in flight.
     static constexpr int kPipelineProbeMs = 1000;
+    // The next file's commands go out before the current transfer's data
+    // has all arrived only when the current file is this small: a larger
+    // one may still be in the server's hands, and some servers break a
+    // running transfer off for a PASV.
+    static constexpr std::int64_t kTransferAheadMaxBytes = 65536;
 
     TFtpClient();
     ~TFtpClient();
@@ -81,6 +86,15 @@ public:
     int SilenceLimit = kSilenceLimitMs;            // what 0 or -1 in the limits stands for
     std::size_t MaxListingSize = kMaxListingSize;  // bytes received, blank lines included
     std::size_t MaxListingLines = kMaxListingLines;  // lines kept
+    // Whether the next file's PASV and RETR may go out while a transfer
+    // runs (see Get). The client turns it off itself when a server
+    // mishandles them; it stays off until it is set again.
+    bool TransfersAhead = true;
+    // When, after the current data connection opened, the next file's
+    // commands go out: -1 a quarter of the shortest exchange seen on the
+    // connection (none before the data's end on a link faster than 2 ms,
+    // where nothing is to be won), 0 at once.
+    int TransferAheadDelayMs = -1;
 
     // Changing the type of a connected client sends TYPE A or TYPE I, which
     // must be answered 200 before the value changes.
@@ -133,8 +147,25 @@ public:
     // soon as the file would grow beyond it, nothing past it is written, and
     // EFtpOversizedDownload is raised: a server that never stops sending
     // cannot fill the disk.
+    //
+    // ANext names the file to fetch after this one, asked while this
+    // transfer runs (once its data connection is open and its command
+    // accepted, after TransferAheadDelayMs, or at the data's end): its PASV
+    // and RETR go out at once, so that the server's reply to them follows
+    // this transfer's final reply without a round trip. The next Get must
+    // then be for that file. ANext is asked only with a passive connection
+    // whose server has shown that it takes commands in flight, and only
+    // when the answers to the size queries it needs are in (SizeAnswered).
+    // A server that mishandles them makes this Get raise
+    // EFtpTransfersAheadRefused, the connection closed.
+    using NextTransfer = std::function<std::optional<std::string>()>;
     void Get(const std::string& ASourceFile, std::ostream& ADest, bool AResume,
-             std::int64_t AAnnouncedSize = -1);
+             std::int64_t AAnnouncedSize = -1, const NextTransfer& ANext = {});
+    // Whether the answer to the size query `index` places after the next
+    // one to be taken (0: the next) has been read and is for AFileName.
+    bool SizeAnswered(std::size_t index, const std::string& AFileName) const;
+    // The RETR sent ahead whose replies are still owed, when there is one.
+    const std::optional<std::string>& TransferAsked() const { return transferAhead_; }
     void Disconnect();
     // True while the control connection is open; notices a server that closed it.
     bool Connected();
@@ -160,8 +191,11 @@ public:
     // or that refuses a RETR sent with its PASV for want of the data
     // connection (425), gets one command at a time for the rest of the
     // session. A reply that was only late keeps commands in flight.
+    // A greeting of a server known to mishandle commands in flight gives
+    // one command at a time from the start.
     enum class Pipelining { Unknown, Works, OneAtATime };
     Pipelining CommandsInFlight() const { return pipelining_; }
+    bool GreetingRefusesCommandsInFlight() const { return greetingRefuses_; }
 
 private:
     using Sink = std::function<void(const char* data, std::size_t size)>;
@@ -239,11 +273,27 @@ private:
     void closeControl();
     void serverClosed();
 
-    bool transfer(const std::string& command, const Sink& sink, std::int64_t restartAt);
-    // Sends PASV (with the command too when `together`) and connects;
-    // `connecting` tells a failure of the connect from one of the PASV.
+    // The next file's transfer asked for during this one.
+    struct Ahead {
+        const NextTransfer* next = nullptr;
+        std::optional<Deadline> due;  // before the data's end; none: at its end
+        bool asked = false;           // the question was put (answered or not)
+        bool sent = false;            // its PASV and RETR went out
+    };
+    bool transfer(const std::string& command, const Sink& sink, std::int64_t restartAt,
+                  const NextTransfer& next = {}, std::int64_t announcedSize = -1);
+    // Whether `next` may be asked during this transfer, and when.
+    std::optional<Ahead> planAhead(const NextTransfer& next, std::int64_t announcedSize) const;
+    // Asks for the next file and sends its PASV and RETR; once per transfer.
+    void sendAhead(Ahead& ahead);
+    // The server mishandled the commands sent ahead: closes the connection
+    // and raises EFtpTransfersAheadRefused.
+    [[noreturn]] void transfersAheadRefused(const std::string& why);
+    // Sends PASV (with the command too when `together`, unless it went out
+    // ahead) and connects; `connecting` tells a failure of the connect from
+    // one of the PASV.
     void openPassive(const std::string& command, TcpSocket& data, bool together,
-                     bool& connecting);
+                     bool& connecting, bool sentAhead = false);
     // The command sent with its PASV: its reply, when it accepted the
     // command, or the command sent again alone when the server took it
     // before the data connection existed (425); false for a refusal the
@@ -257,7 +307,7 @@ private:
     // The server's data connection, or none when another host connected (it
     // is refused). Raises "Accept timed out." after the deadline.
     std::optional<TcpSocket> acceptFromServer(TcpListener& listener, Deadline deadline);
-    void receive(TcpSocket& data, const Sink& sink);
+    void receive(TcpSocket& data, const Sink& sink, Ahead* ahead);
     // The server's final reply to a broken transfer, when one can still come
     // and came within the bounded wait.
     std::optional<FtpReply> finishFailedTransfer(bool commandAccepted);
@@ -288,6 +338,9 @@ private:
     std::deque<SizeQuery> sizesInFlight_;                       // sent, reply not read
     std::deque<std::pair<std::string, FtpReply>> sizeAnswers_;  // read, not taken
     Pipelining pipelining_ = Pipelining::Unknown;
+    bool greetingRefuses_ = false;
+    std::optional<std::string> transferAhead_;  // sent during the last transfer, replies owed
+    int roundTripMs_ = -1;                      // the shortest exchange seen on this connection
     FtpReply lastReply_, greeting_, loginMsg_;
     std::string systemDesc_;
     std::vector<std::string> capabilities_, langs_;

@@ -51,6 +51,16 @@ private:
     std::int64_t announced_;
 };
 
+// The next file's commands, sent while a transfer ran, upset the server: it
+// answered out of order or with an error, or broke the transfer off. The
+// replies can no longer be matched with their commands, so the connection
+// was closed; the transfer is to be made again, and the client sends no
+// command during a transfer any more (TFtpClient::TransfersAhead is off).
+class EFtpTransfersAheadRefused : public FtpError {
+public:
+    using FtpError::FtpError;
+};
+
 // A listing line whose fields do not form a valid entry.
 class EFtpListingError : public FtpError {
 public:

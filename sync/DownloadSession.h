@@ -34,6 +34,10 @@ public:
     // not say). Raises DownloadSessionLost when the connection was lost and
     // could not be made again.
     std::int64_t takeSize(const std::string& name);
+    // The connection was closed on purpose (`why`): it is made again, the
+    // size queries not yet taken asked again. Raises DownloadSessionLost
+    // when it cannot be made.
+    void reconnectAfter(const std::string& why) { reconnect(why); }
 
 private:
     // The answer to the oldest queued size query, which is `name`'s.

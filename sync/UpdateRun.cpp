@@ -99,6 +99,7 @@ void UpdateRun::connectToServer() {
     ftpupdate_.Password =
         view_.ftpPassword(ftpPasswordQuery(settings), ftpPasswordColumn(settings));
     ftpupdate_.Passive = settings.Passive;
+    ftpupdate_.TransfersAhead = true;  // until this run's server shows otherwise
     logServer(settings, ftpPasswordColumn(settings));
     try {
         ftpupdate_.Connect();
@@ -110,6 +111,8 @@ void UpdateRun::connectToServer() {
             std::string(e.what()));
         process().exit(2);
     }
+    if (ftpupdate_.GreetingRefusesCommandsInFlight())
+        logTransfersAheadOff("the server's greeting: one command at a time");
     ftpupdate_.SetTransferType(ftBinary);
     ftpupdate_.ChangeDir(kProductDirectory);
 }
@@ -271,6 +274,7 @@ void UpdateRun::downloadChanged() {
         if (items_[r] >= 0 && fetchable(items[items_[r]].FileName))
             names.push_back(items[items_[r]].FileName);
     session_.queueSizes(names);
+    fetchDecisions_.assign(lines_.size(), -1);
     bool told = false;
     bool lost = false;
     for (std::size_t r = 0; r < lines_.size(); ++r) {
@@ -315,17 +319,20 @@ void UpdateRun::downloadEntry(int line, int item) {
     // The size goes out for every entry, changed or not.
     const std::int64_t size = session_.takeSize(name);
     progress_.BytesToTransfer = static_cast<std::uint32_t>(size);
-    if (notListed_[line] || !entryDiffers(name, modified)) return;
+    if (!needsFetching(line)) return;
     downloaded_ = true;
     progress_.BytesReceived = 0;
     try {
         view_.setNodeState(line, tsFetching);
         view_.repaintTree();
-        fetchVerified(name, size, size >= 0 ? size : listed, modified);
+        fetchVerified(name, size, size >= 0 ? size : listed, modified,
+                      [this, line] { return nextToFetch(line); });
         logDownload(name, size, progress_.BytesReceived, modified);
         view_.setNodeState(line, tsEqual);
         view_.repaintTree();
     } catch (const UpdateRunCancelled&) {
+        throw;
+    } catch (const DownloadSessionLost&) {
         throw;
     } catch (const std::exception& e) {
         logDownload(name, size, progress_.BytesReceived, modified, e.what());
@@ -336,6 +343,46 @@ void UpdateRun::downloadEntry(int line, int item) {
     }
 }
 
+bool UpdateRun::needsFetching(int line) {
+    signed char& decided = fetchDecisions_[static_cast<std::size_t>(line)];
+    if (decided < 0) {
+        const TFtpListItem& entry = ftpupdate_.DirectoryListing()[items_[line]];
+        decided = !notListed_[line] && entryDiffers(entry.FileName, entry.ModifiedDate) ? 1 : 0;
+    }
+    return decided == 1;
+}
+
+// The entries between are the ones downloadChanged queued size queries for,
+// in the same order, so the n-th of them has the n-th answer not yet taken.
+std::optional<std::string> UpdateRun::nextToFetch(int line) {
+    const TFtpListItems& items = ftpupdate_.DirectoryListing();
+    std::size_t answer = 0;
+    for (std::size_t r = static_cast<std::size_t>(line) + 1; r < lines_.size(); ++r) {
+        if (items_[r] < 0 || !fetchable(items[items_[r]].FileName)) continue;
+        const std::string& name = items[items_[r]].FileName;
+        if (!ftpupdate_.SizeAnswered(answer++, name)) return std::nullopt;
+        if (needsFetching(static_cast<int>(r))) return name;
+    }
+    return std::nullopt;
+}
+
+// A server that mishandled the next file's commands sent during the
+// transfer cost the connection: it is made again and the file fetched once
+// more, one command at a time from then on, so the operator sees nothing of
+// it but the time.
+void UpdateRun::fetchVerified(const std::string& name, std::int64_t expectedSize,
+                              std::int64_t announcedSize, DateTime modified,
+                              const NextFile& next) {
+    try {
+        fetchOnce(name, expectedSize, announcedSize, modified, next);
+    } catch (const EFtpTransfersAheadRefused& e) {
+        logTransfersAheadOff(e.what());
+        progress_.BytesReceived = 0;
+        session_.reconnectAfter(e.what());
+        fetchOnce(name, expectedSize, announcedSize, modified, next);
+    }
+}
+
 // The download is staged only when it is whole: the server confirmed the
 // transfer and it holds the size the server gave, when it gave one. The run
 // holds the temporary file itself, the client filling it as a stream, so
@@ -343,14 +390,14 @@ void UpdateRun::downloadEntry(int line, int item) {
 // set that the commit puts in place. Receiving stops once the file exceeds
 // the size the server announced: a server that never stops sending cannot
 // fill the shop's disk.
-void UpdateRun::fetchVerified(const std::string& name, std::int64_t expectedSize,
-                              std::int64_t announcedSize, DateTime modified) {
+void UpdateRun::fetchOnce(const std::string& name, std::int64_t expectedSize,
+                          std::int64_t announcedSize, DateTime modified, const NextFile& next) {
     ReplacementFile file(".\\" + name);
     // With a signed list, hashed as it streams: the file is never read a second time.
     std::optional<HashingStream> hashed;
     if (list_) hashed.emplace(file.stream());
     try {
-        ftpupdate_.Get(name, hashed ? *hashed : file.stream(), false, announcedSize);
+        ftpupdate_.Get(name, hashed ? *hashed : file.stream(), false, announcedSize, next);
     } catch (const EFtpOversizedDownload& e) {
         throw Error("Arquivo " + name + " recebido maior que os " +
                     std::to_string(e.AnnouncedSize()) +

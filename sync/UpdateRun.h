@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,11 +71,25 @@ private:
     void markStates();
     void downloadChanged();
     void downloadEntry(int line, int item);
+    // Whether the entry of `line` is to be fetched: named by the signed
+    // list, when there is one, and different from the local file. Decided
+    // once per run, so that what was asked for ahead and the entry's own
+    // turn agree.
+    bool needsFetching(int line);
+    // The next file to fetch after `line`, asked while that line's file
+    // transfers: the first entry after it that needs fetching, when the
+    // answers to its size query and those before it are in.
+    std::optional<std::string> nextToFetch(int line);
     // The pass cannot reach the server any more: told once, the entries from
     // `line` on turn red.
     void lostTheServer(std::size_t line, const std::string& why);
+    using NextFile = std::function<std::optional<std::string>()>;
     void fetchVerified(const std::string& name, std::int64_t expectedSize,
-                       std::int64_t announcedSize, DateTime modified);
+                       std::int64_t announcedSize, DateTime modified, const NextFile& next);
+    // One attempt: the file received whole into a temporary file, checked,
+    // stamped and staged.
+    void fetchOnce(const std::string& name, std::int64_t expectedSize,
+                   std::int64_t announcedSize, DateTime modified, const NextFile& next);
     static void checkWhole(const std::string& name, std::int64_t received, std::int64_t size);
     // The run's files in place together, or, after an error, none.
     void commitStaged();
@@ -102,6 +117,7 @@ private:
     std::optional<SignedRelease> release_;  // what the folder must hold, by list_
     std::optional<std::uint64_t> lastAccepted_;
     std::vector<bool> notListed_;     // per line: named by no entry of the list
+    std::vector<signed char> fetchDecisions_;  // per line: needsFetching's answer, -1 not yet
 };
 
 }  // namespace velm

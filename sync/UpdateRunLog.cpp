@@ -111,6 +111,10 @@ void logReconnect(const std::string& lostBy, const std::string& error) {
     });
 }
 
+void logTransfersAheadOff(const std::string& why) {
+    logBuiltEvent([&] { return "commands-ahead result=off" + logField("reason", why); });
+}
+
 void logCommitDone(std::size_t files, const std::string& cleanUpError) {
     logBuiltEvent([&] {
         std::string line = "commit" + logField("files", static_cast<std::int64_t>(files)) + " result=ok";

@@ -1329,6 +1329,13 @@ void answerPasv(FtpSession& s, std::uint16_t announcedPort = 0) {
             std::to_string(port & 0xFF) + ").");
 }
 
+// A PASV handler: an ordinary answer, or one announcing a port where nothing listens.
+test::ScriptedFtpServer::Handler answerPasv_(bool deadPort) {
+    return [deadPort](FtpSession& s, const std::string&) {
+        answerPasv(s, deadPort ? TcpListener::listen("127.0.0.1", 0, 0).localAddress().port : 0);
+    };
+}
+
 std::vector<std::string> sizeCommands(const std::vector<std::string>& names) {
     std::vector<std::string> out;
     for (const std::string& name : names) out.push_back("SIZE " + name);
@@ -1653,6 +1660,371 @@ TEST_F(FtpClientClockTest, BoundsHoldWithCommandsInFlight) {
         EXPECT_EQ(errorText([&] { client.TakeSize("c"); }), c.error);
         EXPECT_FALSE(client.Connected());
         scripted.release();
+    }
+}
+
+
+// ---- the next file's commands sent during a transfer ----------------------
+
+// A scripted RETR that sends the first half of the file, waits (a bounded
+// while) for the client's next command to arrive during the transfer, lets
+// `during` answer or break off, then sends the rest and its final reply
+// (unless `during` said it had done the ending itself).
+struct HalfwayRetr {
+    std::function<bool(FtpSession& s, TcpSocket& data)> during;  // true: the transfer is over
+    std::atomic<bool> commandCameDuringTransfer{false};
+
+    void operator()(FtpSession& s, const std::string& name) {
+        bool found = false;
+        const std::string content = s.server().fileContent(name, found);
+        if (!found) return s.reply("550 No such file");
+        s.reply("150 Opening BINARY mode data connection for " + name);
+        TcpSocket data = s.openData();
+        const std::size_t half = content.size() / 2;
+        data.write(content.data(), half, 5000);
+        if (s.waitForCommand(2000)) {
+            commandCameDuringTransfer = true;
+            if (during && during(s, data)) return;
+        }
+        data.write(content.data() + half, content.size() - half, 5000);
+        data.close();
+        s.reply("226 Transfer complete");
+    }
+};
+
+class FtpTransfersAheadTest : public FtpClientTest {
+protected:
+    void SetUp() override {
+        FtpClientTest::SetUp();
+        server.file("c.txt", pattern(30000));
+        client.TransferAheadDelayMs = 0;  // at once once the data connection is open
+    }
+
+    // Logged in, binary, the sizes of `names` asked ahead and the first one taken.
+    void startFetching(const std::vector<std::string>& names) {
+        client.Connect();
+        client.SetTransferType(ftBinary);
+        for (const std::string& name : names) client.QueueSize(name);
+        ASSERT_EQ(client.TakeSize(names.front()), 30000);
+    }
+
+    // Asks for `name` once its size answer is the next to take.
+    TFtpClient::NextTransfer nextIs(const std::string& name) {
+        return [this, name]() -> std::optional<std::string> {
+            ++asked;
+            if (!client.SizeAnswered(0, name)) return std::nullopt;
+            return name;
+        };
+    }
+
+    // Fetches `name`, whose size the server gave as `size`.
+    std::string fetch(const std::string& name, std::string& into,
+                      const TFtpClient::NextTransfer& next = {}, std::int64_t size = -1) {
+        std::ostringstream out;
+        const std::string error = errorText([&] { client.Get(name, out, false, size, next); });
+        into = out.str();
+        return error;
+    }
+
+    int asked = 0;
+};
+
+// The next file's PASV and RETR leave while the current transfer still runs,
+// after its data connection opened; the server answers them after the
+// current file's final reply, and the next Get takes them without sending
+// anything. The operator's view stays one transfer at a time.
+TEST_F(FtpTransfersAheadTest, NextFilesCommandsGoOutDuringTheTransfer) {
+    HalfwayRetr retr;
+    server.on("RETR", std::ref(retr));
+    startFetching({"c.txt", "b.dll"});
+
+    std::string c, b;
+    EXPECT_EQ(fetch("c.txt", c, nextIs("b.dll"), 30000), "no error");
+    EXPECT_EQ(c, pattern(30000));
+    EXPECT_TRUE(retr.commandCameDuringTransfer);
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(client.TransferAsked(), std::optional<std::string>("RETR b.dll"));
+    EXPECT_EQ(client.TakeSize("b.dll"), 12);
+    EXPECT_EQ(fetch("b.dll", b), "no error");
+    EXPECT_EQ(b, "twelve bytes");
+    EXPECT_FALSE(client.TransferAsked());
+    EXPECT_TRUE(client.TransfersAhead);
+    EXPECT_EQ(commandsAfterLogin(),
+              (std::vector<std::string>{"TYPE I", "SIZE c.txt", "SIZE b.dll", "PASV", "RETR c.txt",
+                                        "PASV", "RETR b.dll"}));
+    EXPECT_THAT(work, ElementsAre("begin 0 0", "end 0 after 30000", "begin 0 0", "end 0 after 12"));
+    EXPECT_EQ(client.Size("b.dll"), 12) << "the session goes on in order";
+}
+
+// The next file is asked for only when it can be: a file larger than the
+// bound waits for its data's end; no answer to the next size query, no
+// next file (the caller says none), a server that has not shown it takes
+// commands in flight, or the switch off: nothing goes out during the
+// transfer.
+TEST_F(FtpTransfersAheadTest, NextFileAskedOnlyWhenItCanBe) {
+    struct Case {
+        const char* name;
+        const char* first;  // fetched first
+        bool next;          // a NextTransfer given
+        bool switchedOn;
+        int askedDuring;    // commands that arrived while the data connection was open
+        int askedAtAll;
+    };
+    server.file("big.bin", pattern(70000));
+    const Case cases[] = {
+        {"small file", "c.txt", true, true, 1, 1},
+        {"file beyond the bound: at the data's end", "big.bin", true, true, 0, 1},
+        {"no next transfer given", "c.txt", false, true, 0, 0},
+        {"switched off", "c.txt", true, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedFtpServer scripted;
+        scripted.file("c.txt", pattern(30000));
+        scripted.file("big.bin", pattern(70000));
+        scripted.file("b.dll", "twelve bytes");
+        HalfwayRetr retr;
+        scripted.on("RETR", std::ref(retr));
+        client.Port = scripted.port();
+        client.TransfersAhead = c.switchedOn;
+        asked = 0;
+        client.Connect();
+        client.SetTransferType(ftBinary);
+        client.QueueSize(c.first);
+        client.QueueSize("b.dll");
+        std::string data;
+        const std::int64_t size = client.TakeSize(c.first);
+        EXPECT_EQ(fetch(c.first, data, c.next ? nextIs("b.dll") : TFtpClient::NextTransfer{}, size),
+                  "no error");
+        EXPECT_EQ(data.size(), std::string(c.first) == "c.txt" ? 30000u : 70000u);
+        EXPECT_EQ(retr.commandCameDuringTransfer ? 1 : 0, c.askedDuring);
+        EXPECT_EQ(asked, c.askedAtAll);
+        EXPECT_EQ(client.TakeSize("b.dll"), 12);
+        EXPECT_EQ(fetch("b.dll", data), "no error");
+        EXPECT_EQ(data, "twelve bytes");
+        client.Disconnect();
+    }
+
+    // The next size answer in line is not the next file's: the caller is
+    // asked and says none.
+    client.Port = server.port();
+    client.TransfersAhead = true;
+    client.Connect();
+    client.SetTransferType(ftBinary);
+    std::string data;
+    client.QueueSize("c.txt");
+    client.QueueSize("big.bin");
+    client.TakeSize("c.txt");
+    asked = 0;
+    EXPECT_EQ(fetch("c.txt", data, nextIs("b.dll"), 30000), "no error");
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(client.TransferAsked());
+}
+
+// A server that cannot take a command during a transfer: it answers it at
+// once (out of order), refuses it, or breaks the transfer off. The transfer
+// raises EFtpTransfersAheadRefused with the connection closed, the switch
+// goes off, and the same file fetched again after a new login goes one
+// command at a time.
+TEST_F(FtpTransfersAheadTest, ServerThatMishandlesThemEndsTheMode) {
+    struct Case {
+        const char* name;
+        std::function<bool(FtpSession& s, TcpSocket& data)> during;
+        bool needsResets;
+    };
+    const Case cases[] = {
+        {"answers the PASV during the transfer",
+         [](FtpSession& s, TcpSocket&) {
+             std::string line;
+             s.readCommand(line);
+             s.reply("227 Entering Passive Mode (127,0,0,1,1,1).");
+             return false;
+         },
+         false},
+        {"refuses the PASV during the transfer",
+         [](FtpSession& s, TcpSocket&) {
+             std::string line;
+             s.readCommand(line);
+             s.reply("503 Transfer in progress.");
+             return false;
+         },
+         false},
+        {"breaks the transfer off with a 426",
+         [](FtpSession& s, TcpSocket& data) {
+             data.close();
+             s.reply("426 Connection closed; transfer aborted.");
+             return true;
+         },
+         false},
+        {"breaks the transfer off silently, answering the PASV",
+         [](FtpSession& s, TcpSocket& data) {
+             data.close();
+             std::string line;
+             s.readCommand(line);
+             s.reply("227 Entering Passive Mode (127,0,0,1,1,1).");
+             return true;
+         },
+         false},
+        {"resets the data connection",
+         [](FtpSession& s, TcpSocket& data) {
+             data.abort();
+             s.reply("426 Connection reset.");
+             return true;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsResets && !resetsReachThePeer()) continue;
+        test::ScriptedFtpServer scripted;
+        scripted.file("c.txt", pattern(30000));
+        scripted.file("b.dll", "twelve bytes");
+        HalfwayRetr retr;
+        retr.during = c.during;
+        scripted.on("RETR", [&retr](FtpSession& s, const std::string& name) {
+            if (s.index() == 0) return retr(s, name);
+            // The second connection: an ordinary server.
+            bool found = false;
+            const std::string content = s.server().fileContent(name, found);
+            s.reply("150 Opening BINARY mode data connection for " + name);
+            s.sendData(content);
+            s.reply("226 Transfer complete");
+        });
+        client.Port = scripted.port();
+        client.TransfersAhead = true;
+        client.Connect();
+        client.SetTransferType(ftBinary);
+        client.QueueSize("c.txt");
+        client.QueueSize("b.dll");
+        client.TakeSize("c.txt");
+        std::ostringstream out;
+        try {
+            client.Get("c.txt", out, false, 30000, nextIs("b.dll"));
+            ADD_FAILURE() << "no error";
+        } catch (const EFtpTransfersAheadRefused& e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr("during a transfer"));
+        }
+        EXPECT_FALSE(client.Connected());
+        EXPECT_FALSE(client.TransfersAhead);
+
+        // Again, after a new login: one command at a time during transfers.
+        client.Connect();
+        client.SetTransferType(ftBinary);
+        client.QueueSize("c.txt");
+        client.QueueSize("b.dll");
+        client.TakeSize("c.txt");
+        std::string data;
+        EXPECT_EQ(fetch("c.txt", data, nextIs("b.dll")), "no error");
+        EXPECT_EQ(data, pattern(30000));
+        EXPECT_FALSE(client.TransferAsked());
+        EXPECT_EQ(client.TakeSize("b.dll"), 12);
+        EXPECT_EQ(fetch("b.dll", data), "no error");
+        client.Disconnect();
+        ASSERT_TRUE(scripted.waitForSessionsToEnd());
+        ASSERT_EQ(scripted.sessions().size(), 2u);
+        EXPECT_THAT(scripted.sessions()[1],
+                    ::testing::IsSupersetOf({"PASV", "RETR c.txt", "RETR b.dll"}));
+    }
+}
+
+// A greeting of a server known to mishandle commands in flight: one command
+// at a time from the start, sizes included, and nothing asked ahead.
+TEST_F(FtpTransfersAheadTest, KnownServerGreetingGivesOneCommandAtATime) {
+    for (const char* greeting : {"220 Microsoft FTP Service", "220 MikroTik FTP server (MikroTik 6.4) ready",
+                                 "220 MadGoat FTP server ready"}) {
+        SCOPED_TRACE(greeting);
+        test::ScriptedFtpServer scripted;
+        scripted.greeting(greeting);
+        scripted.file("c.txt", pattern(30000));
+        scripted.file("b.dll", "twelve bytes");
+        std::atomic<int> together{0};
+        scripted.on("PASV", [&together](FtpSession& s, const std::string&) {
+            if (s.waitForCommand(0)) ++together;
+            answerPasv(s);
+        });
+        client.Port = scripted.port();
+        client.Connect();
+        EXPECT_TRUE(client.GreetingRefusesCommandsInFlight());
+        EXPECT_EQ(client.CommandsInFlight(), TFtpClient::Pipelining::OneAtATime);
+        client.SetTransferType(ftBinary);
+        client.QueueSize("c.txt");
+        client.QueueSize("b.dll");
+        EXPECT_EQ(client.TakeSize("c.txt"), 30000);
+        asked = 0;
+        std::string data;
+        EXPECT_EQ(fetch("c.txt", data, nextIs("b.dll")), "no error");
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(client.TakeSize("b.dll"), 12);
+        EXPECT_EQ(fetch("b.dll", data), "no error");
+        client.Disconnect();
+        EXPECT_EQ(together, 0);
+    }
+}
+
+// The next file fails after its commands went out during the transfer
+// before it: refused (550 after its 227, the listener closed), its data
+// port refused, or the connection lost. The current file arrives whole; the
+// next one's failure is reported by its own Get, as without commands ahead,
+// and a connection that stays open answers the next command in order.
+TEST_F(FtpTransfersAheadTest, NextFileFailingWhileTheCurrentOneTransfers) {
+    struct Case {
+        const char* name;
+        test::ScriptedFtpServer::Handler pasv;  // for the second PASV
+        test::ScriptedFtpServer::Handler retr;  // for the second RETR
+        const char* error;                      // empty: the socket's own
+        bool keepsConnection;
+    };
+    const Case cases[] = {
+        {"the file refused after its 227", answerPasv_(false),
+         [](FtpSession& s, const std::string&) {
+             s.passiveListener.close();
+             s.reply("550 b.dll: No such file or directory");
+         },
+         "b.dll: No such file or directory", true},
+        {"its data port refused", answerPasv_(true),
+         [](FtpSession& s, const std::string&) { s.reply("425 Can't open data connection."); },
+         "Can't open data connection.", true},
+        {"the connection lost", answerPasv_(false),
+         [](FtpSession& s, const std::string&) { s.drop(); }, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedFtpServer scripted;
+        scripted.file("c.txt", pattern(30000));
+        scripted.file("b.dll", "twelve bytes");
+        HalfwayRetr retr;
+        std::atomic<int> pasvs{0};
+        scripted.on("PASV", [&](FtpSession& s, const std::string& argument) {
+            if (++pasvs == 2) return c.pasv(s, argument);
+            answerPasv(s);
+        });
+        scripted.on("RETR", [&](FtpSession& s, const std::string& name) {
+            if (name == "b.dll") return c.retr(s, name);
+            retr(s, name);
+        });
+        client.Port = scripted.port();
+        client.Connect();
+        client.SetTransferType(ftBinary);
+        client.QueueSize("c.txt");
+        client.QueueSize("b.dll");
+        client.TakeSize("c.txt");
+        std::string data;
+        EXPECT_EQ(fetch("c.txt", data, nextIs("b.dll"), 30000), "no error");
+        EXPECT_EQ(data, pattern(30000));
+        EXPECT_TRUE(retr.commandCameDuringTransfer);
+        EXPECT_EQ(client.TakeSize("b.dll"), 12);
+        const std::string error = fetch("b.dll", data);
+        if (*c.error) {
+            EXPECT_EQ(error, c.error);
+        } else {
+            EXPECT_NE(error, "no error");
+        }
+        EXPECT_EQ(client.Connected(), c.keepsConnection);
+        if (c.keepsConnection) {
+            EXPECT_EQ(client.Size("c.txt"), 30000);
+        }
+        EXPECT_TRUE(client.TransfersAhead) << "a failed file is no misbehaving server";
+        client.Disconnect();
     }
 }
 

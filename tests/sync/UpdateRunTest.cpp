@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "ftp/FtpClient.h"
@@ -20,6 +21,7 @@
 #include "support/FaultyFileSystems.h"
 #include "support/FileBytes.h"
 #include "support/RecordedEffects.h"
+#include "support/RecordingRunLog.h"
 #include "support/RecordingRunView.h"
 #include "support/ScriptedFtpServer.h"
 #include "support/SummerTimeZones.h"
@@ -1041,6 +1043,127 @@ TEST_F(UpdateRunTest, EveryEntryShowsItsOwnSizeWithQueriesInFlight) {
         EXPECT_EQ(view.status, kSuccess);
         EXPECT_THAT(dialogs.shown, IsEmpty());
     }
+}
+
+
+// The next changed file's commands go out while the current one transfers
+// (the unchanged entries between are passed over), so the server has them
+// before it sends the current file's final reply; what the operator sees is
+// what it was: each entry's name, 4 -> 3 -> 1 one file at a time, the
+// progress of one transfer at a time.
+TEST_F(UpdateRunTest, NextChangedFileIsAskedForDuringTheCurrentTransfer) {
+    server.listing(
+        "-rw-r--r--   1 owner group      11 Dec  1 14:07 um.exe\r\n"
+        "-rw-r--r--   1 owner group       5 Jan 05  2023 igual.dll\r\n"
+        "-rw-r--r--   1 owner group       8 Nov 20 08:59 dois.txt\r\n"
+        "-rw-r--r--   1 owner group       4 Nov 21 09:00 tres.txt\r\n");
+    server.file("um.exe", "novo codigo");
+    server.file("igual.dll", "igual");
+    server.file("dois.txt", "novidade");
+    server.file("tres.txt", "tres");
+    local("igual.dll", "igual", at(2023, 1, 5, 0, 0));
+    // Before its final reply the server looks whether the next command has
+    // come already.
+    std::vector<std::string> aheadOf226;
+    std::mutex mutex;
+    server.on("RETR", [&](test::FtpSession& s, const std::string& name) {
+        bool found = false;
+        const std::string content = s.server().fileContent(name, found);
+        s.reply("150 Opening BINARY mode data connection for " + name);
+        s.sendData(content);
+        const bool ahead = s.waitForCommand(name == "tres.txt" ? 300 : 5000);
+        {
+            std::lock_guard lock(mutex);
+            aheadOf226.push_back(name + (ahead ? " +" : " -"));
+        }
+        s.reply("226 Transfer complete");
+    });
+    client.TransferAheadDelayMs = 0;
+
+    run();
+
+    // The first file goes alone: the window of size queries goes out after
+    // it, and nothing is sent during a transfer but the next file's commands.
+    EXPECT_THAT(aheadOf226, ElementsAre("um.exe -", "dois.txt +", "tres.txt -"));
+    EXPECT_THAT(retrieved(), ElementsAre("um.exe", "dois.txt", "tres.txt"));
+    EXPECT_EQ(test::readFileBytes("um.exe"), "novo codigo");
+    EXPECT_EQ(test::readFileBytes("tres.txt"), "tres");
+    EXPECT_THAT(view.calls("node "),
+                ElementsAre("node 0 state 3", "node 0 state 1", "node 2 state 3", "node 2 state 1",
+                            "node 3 state 3", "node 3 state 1"));
+    EXPECT_THAT(view.calls("name "), ElementsAre("name um.exe", "name igual.dll", "name dois.txt",
+                                                 "name tres.txt", "name "));
+    std::vector<std::string> ends;
+    for (const std::string& call : view.calls("counter Transferidos: "))
+        if (call.find(" de ") == std::string::npos) ends.push_back(call);
+    EXPECT_THAT(ends, ElementsAre("counter Transferidos: 0 Kb", "counter Transferidos: 0 Kb",
+                                  "counter Transferidos: 0 Kb", "counter Transferidos: 0 Kb"))
+        << "the listing's and each file's end, one transfer at a time";
+    EXPECT_EQ(view.status, kSuccess);
+    EXPECT_THAT(dialogs.shown, IsEmpty());
+    EXPECT_TRUE(client.TransfersAhead);
+}
+
+// A server that breaks the running transfer off when the next file's
+// commands arrive: the run notes it in the log, logs in again and fetches
+// that file once more, one command at a time during transfers from then on;
+// the operator sees a normal run.
+TEST_F(UpdateRunTest, ServerBreakingTheTransferOffForTheNextCommandsCostsOnlyTime) {
+    test::RecordingRunLog log;
+    server.listing(
+        "-rw-r--r--   1 owner group   20000 Dec  1 14:07 um.exe\r\n"
+        "-rw-r--r--   1 owner group   20000 Nov 20 08:59 dois.txt\r\n"
+        "-rw-r--r--   1 owner group   20000 Nov 21 09:00 tres.txt\r\n");
+    for (const char* name : {"um.exe", "dois.txt", "tres.txt"})
+        server.file(name, std::string(20000, name[0]));
+    std::atomic<int> broken{0};
+    server.on("RETR", [&](test::FtpSession& s, const std::string& name) {
+        bool found = false;
+        const std::string content = s.server().fileContent(name, found);
+        s.reply("150 Opening BINARY mode data connection for " + name);
+        TcpSocket data = s.openData();
+        data.write(content.data(), 5000, 5000);
+        if (s.waitForCommand(1000)) {
+            // Like a server that takes a PASV during a transfer: the
+            // transfer is dropped without a word and the PASV answered.
+            ++broken;
+            data.close();
+            std::string line;
+            s.readCommand(line);
+            s.reply("227 Entering Passive Mode (127,0,0,1,1,1).");
+            return;
+        }
+        data.write(content.data() + 5000, content.size() - 5000, 5000);
+        data.close();
+        s.reply("226 Transfer complete");
+    });
+    client.TransferAheadDelayMs = 0;
+
+    run();
+
+    EXPECT_EQ(broken, 1);
+    for (const char* name : {"um.exe", "dois.txt", "tres.txt"})
+        EXPECT_EQ(test::readFileBytes(name), std::string(20000, name[0])) << name;
+    EXPECT_EQ(view.status, kSuccess);
+    EXPECT_THAT(dialogs.shown, IsEmpty());
+    EXPECT_THAT(view.calls("node "),
+                ElementsAre("node 0 state 3", "node 0 state 1", "node 1 state 3", "node 1 state 1",
+                            "node 2 state 3", "node 2 state 1"));
+    // Broken off on the second file, the first whose next file went ahead:
+    // that one is fetched again on the new connection.
+    ASSERT_EQ(server.sessions().size(), 2u);
+    EXPECT_THAT(server.sessions()[0], ::testing::IsSupersetOf({"RETR um.exe", "RETR dois.txt"}));
+    EXPECT_THAT(server.sessions()[1], ::testing::IsSupersetOf({"RETR dois.txt", "RETR tres.txt"}));
+    EXPECT_FALSE(client.TransfersAhead);
+    std::vector<std::string> off, reconnects;
+    for (const std::string& line : log.lines) {
+        if (line.find("commands-ahead result=off") != std::string::npos) off.push_back(line);
+        if (line.find("reconnect ") != std::string::npos) reconnects.push_back(line);
+    }
+    ASSERT_EQ(off.size(), 1u);
+    EXPECT_NE(off[0].find("mishandled commands sent during a transfer"), std::string::npos) << off[0];
+    ASSERT_EQ(reconnects.size(), 1u);
+    EXPECT_NE(reconnects[0].find("result=ok"), std::string::npos) << reconnects[0];
 }
 
 }  // namespace
