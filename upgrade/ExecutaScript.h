@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace velm {
 
 class TSqlScript;
@@ -8,7 +10,8 @@ class TSqlScript;
 // COMMIT WORK, or a COMMIT WORK beside comments between statements, is
 // blanked (the caller commits); a line mixing COMMIT WORK with other text
 // raises a ScriptError naming that line before anything runs.
-// Raises whatever the engine's execution raises.
-void ExecutaScript(TSqlScript& FbScript1);
+// Raises whatever the engine's execution raises. `beforeFinalCommit` as in
+// TSqlScript::ExecuteScript.
+void ExecutaScript(TSqlScript& FbScript1, const std::function<void()>& beforeFinalCommit = {});
 
 }  // namespace velm

@@ -27,9 +27,52 @@ TSqlScript::TSqlScript(FbDatabase& database, FbTransaction& transaction)
       ddlTransaction_(&database),
       statement_(database) {}
 
-void TSqlScript::ExecuteScript() {
+namespace {
+
+// Statements that change nothing on the server or in the engine when run.
+bool acts(const TSqlStatement& statement) {
+    switch (statement.kind) {
+        case stmtEMPTY:
+        case stmtShow:
+        case stmtTERM:
+        case stmtUNK:
+        case stmtBatchStart:
+        case stmtBatchExecute:
+            return false;
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
+void TSqlScript::ExecuteScript(const std::function<void()>& beforeFinalCommit) {
     parser_.reset();
-    while (parser_.hasStatement()) act(parser_.nextStatement());
+    ahead_.clear();
+    while (!ahead_.empty() || parser_.hasStatement()) {
+        TSqlStatement statement;
+        if (ahead_.empty()) {
+            statement = parser_.nextStatement();
+        } else {
+            statement = std::move(ahead_.front());
+            ahead_.pop_front();
+        }
+        if (beforeFinalCommit && statement.kind == stmtCOMMIT && !actsLater()) {
+            if (!transaction_.Active()) transaction_.StartTransaction();
+            beforeFinalCommit();
+        }
+        act(statement);
+    }
+}
+
+bool TSqlScript::actsLater() {
+    for (const TSqlStatement& statement : ahead_)
+        if (acts(statement)) return true;
+    while (parser_.hasStatement()) {
+        ahead_.push_back(parser_.nextStatement());
+        if (acts(ahead_.back())) return true;
+    }
+    return false;
 }
 
 void TSqlScript::run(FbTransaction& transaction, const TSqlStatement& statement) {

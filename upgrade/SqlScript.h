@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,9 +49,17 @@ public:
     // committed (AutoDDL), earlier data statements stay pending; a failed
     // schema statement is rolled back, and a dialect change whose reopen
     // fails leaves both dialects as they were.
-    void ExecuteScript();
+    //
+    // `beforeFinalCommit`, when given, runs on the open transaction right
+    // before a COMMIT after which nothing in the script acts, so that what
+    // it does commits with the script's last statements; an error it raises
+    // is the script's, and the COMMIT does not run.
+    void ExecuteScript(const std::function<void()>& beforeFinalCommit = {});
 
 private:
+    // Whether anything after the statement just taken acts; statements read
+    // to find out wait in ahead_ for their turn.
+    bool actsLater();
     void act(const TSqlStatement& statement);
     void run(FbTransaction& transaction, const TSqlStatement& statement);
     void runSchemaStatement(const TSqlStatement& statement);
@@ -63,6 +73,7 @@ private:
     FbTransaction ddlTransaction_;
     FbStatement statement_;
     TSqlScriptParser parser_;
+    std::deque<TSqlStatement> ahead_;
     bool autoDDL_ = true;
     int sqlDialect_ = 3;
 };

@@ -137,10 +137,34 @@ bool UpgradeRun::runScript(const std::string& workingText, const std::string& ve
     c_.startScript(lines);
     logScriptStart(version, lines.size());
     std::optional<std::string> scriptError;
+    // A script that ends in a COMMIT gets its version recorded right before
+    // it, in the same transaction as its last statements: its end and its
+    // version commit together, with one commit, and nothing can stop the
+    // updater between them.
+    bool versionInScript = false;
     try {
-        ExecutaScript(c_.FbScript1);
+        ExecutaScript(c_.FbScript1, [&] {
+            versionInScript = true;
+            recordVersion(version);
+        });
     } catch (const std::exception& error) {
         scriptError = error.what();
+    }
+    if (versionInScript) {
+        if (!scriptError) {
+            logScriptOk();
+            return false;
+        }
+        // The version or the commit with it was refused: the script's last
+        // part goes with it, and the script is a failed one. Recording the
+        // version again would only be refused again.
+        try {
+            if (c_.FbTransaction1.Active()) c_.FbTransaction1.Rollback();
+        } catch (const std::exception&) {
+            // The refusal is the error to report.
+        }
+        captureFailure(*scriptError, workingText);
+        return true;
     }
     // A failed script's version is recorded as well, so it is not offered
     // again (the saved file stops every later start until somebody has seen
@@ -170,10 +194,14 @@ bool UpgradeRun::runScript(const std::string& workingText, const std::string& ve
     return true;
 }
 
-void UpgradeRun::recordVersionAndCommit(const std::string& version) {
+void UpgradeRun::recordVersion(const std::string& version) {
     FbQuery record(c_.FbDatabase1, c_.FbTransaction1);
     record.setSQL(recordVersionSql(version));
     record.ExecQuery();
+}
+
+void UpgradeRun::recordVersionAndCommit(const std::string& version) {
+    recordVersion(version);
     c_.FbTransaction1.Commit();
 }
 

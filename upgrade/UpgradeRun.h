@@ -13,9 +13,12 @@ class UpgradeRunView;
 // released script of the catalogue. For each database it makes sure VERSAO
 // exists and holds a row, reads the recorded version, asks the catalogue
 // for the released scripts of the product above it and runs them in version
-// order. Each script's version is written on the script's own transaction
-// just before the commit that follows it, so its data and its version
-// commit together and a script that committed never runs again. Its schema
+// order. Each script's version is written on the script's own transaction:
+// right before the script's own final COMMIT when it ends in one, otherwise
+// just before the commit that follows it; so its last statements and its
+// version commit together (one commit per script) and a script that
+// committed never runs again. A version refused there fails the script,
+// its last part undone with it. Its schema
 // statements, though, commit one by one as they run (AutoDDL): an updater
 // that dies in the middle of a script leaves the schema changes made so
 // far, without the script's data or version. The next run offers that
@@ -51,6 +54,7 @@ private:
     void runPendingScripts(const std::string& workingText, const std::string& recordedVersion);
     // True when the script failed.
     bool runScript(const std::string& workingText, const std::string& version);
+    void recordVersion(const std::string& version);
     void recordVersionAndCommit(const std::string& version);
     void captureFailure(const std::string& message, const std::string& workingText);
 

@@ -718,6 +718,115 @@ TEST_P(UpgradeRunTest, ScriptStoppedAfterItsSchemaChangeIsSavedOnTheRerun) {
     EXPECT_EQ(db.versao(), Lines{"1"});
 }
 
+// A script that ends in a COMMIT gets its version recorded before that
+// COMMIT, in the same transaction: an updater killed while the version is
+// being written (here held back by another connection's pending change of
+// VERSAO) leaves neither the script's last part nor its version, and the
+// rerun runs the script whole. Recorded after the script's own COMMIT, the
+// kill left the last part in and the version out, and the rerun ran it twice.
+TEST_P(UpgradeRunTest, KillAtTheVersionRecordLeavesTheScriptsLastPartOut) {
+    VELM_REQUIRE_SERVER_VARIABLES("VELM_TEST_FIREBIRD_HOST", "VELM_TEST_FIREBIRD_DIR");
+    const test::ServerDatabase server("LOJA.GDB");
+    const ProductDatabase db(server.name, true, ProductDatabase::Create::No);
+    db.exec({"CREATE TABLE VERSAO (VERSAO VARCHAR(10))", "INSERT INTO VERSAO VALUES ('0')"});
+    addScript("1", logs("1") + "\nCOMMIT;\n" + logs("1b") + "\nCOMMIT;\n/* fim */\n");
+
+    FbDatabase other;
+    useProductLogin(other);
+    other.setDatabaseName(server.name);
+    other.Open();
+    FbTransaction pending(&other);
+    FbQuery hold(other, pending);
+    hold.setSQL("UPDATE VERSAO SET VERSAO='x'");
+    hold.ExecQuery();
+    // The updater's version record waiting for that lock.
+    const auto waitingOnVersao = [&] {
+        return db.column("SELECT COUNT(*) AS V FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                         "MON$SQL_TEXT STARTING WITH 'update versao'");
+    };
+
+    const pid_t updater = startUpdaterProcess(server.name);
+    ASSERT_NE(updater, 0);
+    int status = 0;
+    bool endedByItself = false;
+    for (int i = 0; i < 2400 && waitingOnVersao() != Lines{"1"}; ++i) {
+        if ((endedByItself = waitpid(updater, &status, WNOHANG) == updater)) break;
+        usleep(50000);
+    }
+    const Lines logBeforeKill = db.log();
+    if (!endedByItself) {
+        kill(updater, SIGKILL);
+        waitpid(updater, &status, 0);
+    }
+    pending.Rollback();
+    other.Close();
+    ASSERT_FALSE(endedByItself) << "the updater ended by itself, status " << status;
+    EXPECT_EQ(logBeforeKill, Lines{"1"}) << "the first part committed by the script itself";
+    EXPECT_EQ(db.log(), Lines{"1"}) << "the last part went with the version";
+    EXPECT_EQ(db.versao(), Lines{"0"});
+
+    // The rerun offers the script again; its first part runs again, as any
+    // script's committed part would after a kill, and nothing fails.
+    run({server.name});
+    EXPECT_EQ(view.Tag, 0);
+    EXPECT_TRUE(view.notices.empty());
+    EXPECT_EQ(db.log(), (Lines{"1", "1", "1b"}));
+    EXPECT_EQ(db.versao(), Lines{"1"});
+}
+
+// The version refused where it is recorded with the script's last part (a
+// trigger on VERSAO, at the update or at the commit): the last part goes
+// with it, the script is a failed one (saved, the notice, Tag 1), nothing
+// tries to record the version again, and the next database follows.
+TEST_P(UpgradeRunTest, VersionRefusedWithTheScriptsLastPartFailsTheScript) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> refusal;
+    };
+    const Case cases[] = {
+        {"refused at the update",
+         {"CREATE EXCEPTION RECUSADO 'versao recusada'",
+          "CREATE TRIGGER RECUSA FOR VERSAO BEFORE UPDATE AS BEGIN EXCEPTION RECUSADO; END"}},
+        {"refused at the commit",
+         {"CREATE EXCEPTION RECUSADO 'versao recusada'",
+          "CREATE TRIGGER MARCA FOR VERSAO AFTER UPDATE AS BEGIN "
+          "RDB$SET_CONTEXT('USER_TRANSACTION', 'VERSAO', '1'); END",
+          "CREATE TRIGGER RECUSA ON TRANSACTION COMMIT AS BEGIN "
+          "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'VERSAO') = '1') THEN EXCEPTION RECUSADO; "
+          "END"}},
+    };
+    addScript("1", logs("1") + "\nCOMMIT;\n" + logs("1b") + "\nCOMMIT;");
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProductDatabase& db = product("LOJA" + std::to_string(round) + ".GDB");
+        ProductDatabase& next = product("SEGUNDA" + std::to_string(round++) + ".GDB");
+        std::vector<std::string> setup = {"CREATE TABLE VERSAO (VERSAO VARCHAR(10))",
+                                          "INSERT INTO VERSAO VALUES ('0')"};
+        setup.insert(setup.end(), c.refusal.begin(), c.refusal.end());
+        db.exec(setup);
+        view.notices.clear();
+        view.Tag = 0;
+        run({db.path, next.path});
+
+        EXPECT_EQ(db.log(), Lines{"1"}) << "the last part went with the refused version";
+        EXPECT_EQ(db.versao(), Lines{"0"});
+        ASSERT_EQ(view.notices.size(), 1u);
+        const Lines saved = fileSystem().readTextLines(view.notices[0]);
+        EXPECT_NE(std::find_if(saved.begin(), saved.end(),
+                               [](const std::string& line) {
+                                   return line.find("versao recusada") != std::string::npos;
+                               }),
+                  saved.end())
+            << ::testing::PrintToString(saved);
+        EXPECT_TRUE(dialogs.shown.empty()) << "a failed script, not a stopped run";
+        EXPECT_EQ(view.Tag, 1);
+        EXPECT_EQ(next.log(), (Lines{"1", "1b"})) << "the next database still upgraded";
+        EXPECT_EQ(next.versao(), Lines{"1"});
+        fileSystem().deleteFile(view.notices[0]);
+    }
+}
+
 TEST_P(UpgradeRunTest, DatabaseWithoutEmpresaNomeEndsTheRunQuietly) {
     ProductDatabase& other = product("OUTRO.GDB", false);
     ProductDatabase& db = product("LOJA.GDB");
