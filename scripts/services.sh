@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Starts (or stops) the real servers the tests and the demo use, all on
-# 127.0.0.1: MariaDB, a Firebird server, pyftpdlib and vsftpd.
+# 127.0.0.1: MariaDB, a Firebird server, pyftpdlib, vsftpd, and for the
+# FTP client's real-server test proftpd, pure-ftpd, inetutils' ftpd and
+# Twisted's FTP server.
 #
 #   scripts/services.sh start STATE_DIR   # starts them, writes STATE_DIR/env
 #   scripts/services.sh stop STATE_DIR    # ends every process it started
@@ -159,6 +161,114 @@ export VELM_TEST_VSFTPD_UPDATE_USER=ftpuser
 ENV
 }
 
+# The FTP servers Debian installs only one at a time (each conflicts with the
+# others as "ftp-server"), unpacked by scripts/setup.sh.
+extra_servers=/opt/velm-ftp-servers/root
+extra_libraries=$extra_servers/usr/lib/x86_64-linux-gnu
+
+# A folder below /tmp that vsftpd's account reaches through every parent.
+reachable_folder() {  # prints it; removed on stop
+    local top
+    top=$(mktemp -d /tmp/velm-ftp.XXXXXX)
+    chmod 0755 "$top"
+    echo "$top" >>"$state/ftp-tops"
+    echo "$top"
+}
+
+export_server() {  # prefix, port, root
+    cat >>"$state/env" <<ENV
+export VELM_TEST_$1_PORT=$2
+export VELM_TEST_$1_ROOT=$3
+export VELM_TEST_$1_USER=velmftp
+export VELM_TEST_$1_PASSWORD=velmftp
+ENV
+}
+
+# After start_vsftpd, which makes the account velmftp.
+start_proftpd() {
+    [ -x "$extra_servers/usr/sbin/proftpd" ] && id velmftp >/dev/null 2>&1 || return 1
+    local port top
+    top=$(reachable_folder)
+    mkdir -p "$top/root"
+    port=$(free_port)
+    cat >"$state/proftpd.conf" <<CONF
+ServerType standalone
+ServerName "velm proftpd"
+DefaultServer on
+Port $port
+DefaultAddress 127.0.0.1
+SocketBindTight on
+UseIPv6 off
+User velmftp
+Group velmftp
+PidFile $state/proftpd.pid
+ScoreboardFile $state/proftpd.scoreboard
+DelayTable none
+WtmpLog off
+UseReverseDNS off
+SystemLog $state/proftpd.log
+TransferLog none
+RequireValidShell off
+AuthOrder mod_auth_unix.c
+DefaultRoot $top/root
+CONF
+    LD_LIBRARY_PATH=$extra_libraries "$extra_servers/usr/sbin/proftpd" -n -q -c "$state/proftpd.conf" \
+        >"$state/proftpd.out" 2>&1 &
+    remember $!
+    if ! wait_port "$port" 20; then
+        echo "proftpd did not start (see $state/proftpd.out)" >&2
+        return 1
+    fi
+    export_server PROFTPD "$port" "$top/root"
+}
+
+# pure-ftpd shuts every account in its home: the account's fixed one.
+start_pureftpd() {
+    [ -x "$extra_servers/usr/sbin/pure-ftpd" ] && id velmftp >/dev/null 2>&1 || return 1
+    local port
+    port=$(free_port)
+    "$extra_servers/usr/sbin/pure-ftpd" -S "127.0.0.1,$port" -l unix -E -A -H \
+        >"$state/pure-ftpd.log" 2>&1 &
+    remember $!
+    if ! wait_port "$port" 20; then
+        echo "pure-ftpd did not start (see $state/pure-ftpd.log)" >&2
+        return 1
+    fi
+    export_server PUREFTPD "$port" /var/lib/velmftp
+}
+
+# inetutils' ftpd, started per connection as inetd would; a session starts
+# in the account's home.
+start_inetutils_ftpd() {
+    [ -x "$extra_servers/usr/sbin/ftpd" ] && id velmftp >/dev/null 2>&1 || return 1
+    local port
+    port=$(free_port)
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/lib/inetd_once.py" "$port" \
+        "$extra_servers/usr/sbin/ftpd" >"$state/inetutils-ftpd.log" 2>&1 &
+    remember $!
+    if ! wait_port "$port" 20; then
+        echo "inetutils ftpd did not start (see $state/inetutils-ftpd.log)" >&2
+        return 1
+    fi
+    export_server INETUTILS "$port" /var/lib/velmftp
+}
+
+start_twisted_ftp() {
+    /usr/bin/python3 -c 'import twisted.protocols.ftp' 2>/dev/null || return 1
+    local port top
+    top=$(reachable_folder)
+    mkdir -p "$top/root"
+    port=$(free_port)
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/lib/twisted_ftp_server.py" "$port" "$top/root" \
+        velmftp velmftp >"$state/twisted-ftp.log" 2>&1 &
+    remember $!
+    if ! wait_port "$port" 20; then
+        echo "Twisted's FTP server did not start (see $state/twisted-ftp.log)" >&2
+        return 1
+    fi
+    export_server TWISTED "$port" "$top/root"
+}
+
 case "$action" in
 start)
     : >"$state/env"
@@ -167,6 +277,10 @@ start)
     start_firebird || true
     start_pyftpdlib || true
     start_vsftpd || true
+    start_proftpd || true
+    start_pureftpd || true
+    start_inetutils_ftpd || true
+    start_twisted_ftp || true
     ;;
 stop)
     if [ -f "$pids" ]; then
@@ -189,6 +303,12 @@ stop)
             case "$top" in /tmp/velm-vsftpd.*) rm -rf "$top" ;; esac
         done <"$state/vsftpd-top"
         rm -f "$state/vsftpd-top"
+    fi
+    if [ -f "$state/ftp-tops" ]; then
+        while read -r top; do
+            case "$top" in /tmp/velm-ftp.*) rm -rf "$top" ;; esac
+        done <"$state/ftp-tops"
+        rm -f "$state/ftp-tops"
     fi
     ;;
 *)

@@ -20,7 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The real servers started by scripts/services.sh: pyftpdlib and vsftpd.
+// The real servers started by scripts/services.sh: pyftpdlib, vsftpd,
+// proftpd, pure-ftpd, inetutils' ftpd and Twisted's.
 struct RealServer {
     const char* name;
     const char* prefix;  // of the VELM_TEST_<prefix>_PORT/ROOT/USER/PASSWORD variables
@@ -104,7 +105,11 @@ TEST_P(FtpRealServerTest, ListsAndDownloadsByteIdenticalFiles) {
     const TFtpListItems& items = client.DirectoryListing();
     EXPECT_EQ(client.DirFormat(), "Unix");
     ASSERT_EQ(items.Count(), static_cast<int>(files.size())) << ::testing::PrintToString(lines);
-    ASSERT_EQ(lines.size(), files.size());
+    // One raw line per file, and a total line from servers that run ls (inetutils).
+    const auto totals = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("total ", 0) == 0;
+    });
+    ASSERT_EQ(lines.size() - static_cast<std::size_t>(totals), files.size());
 
     for (const auto& [name, content] : files) {
         SCOPED_TRACE(name);
@@ -158,11 +163,23 @@ INSTANTIATE_TEST_SUITE_P(Servers, FtpRealServerTest,
                          ::testing::Values(RealServer{"pyftpdlib_passive", "FTP", true},
                                            RealServer{"pyftpdlib_active", "FTP", false},
                                            RealServer{"vsftpd_passive", "VSFTPD", true},
-                                           RealServer{"vsftpd_active", "VSFTPD", false}),
+                                           RealServer{"vsftpd_active", "VSFTPD", false},
+                                           RealServer{"proftpd_passive", "PROFTPD", true},
+                                           RealServer{"proftpd_active", "PROFTPD", false},
+                                           RealServer{"pureftpd_passive", "PUREFTPD", true},
+                                           RealServer{"pureftpd_active", "PUREFTPD", false},
+                                           RealServer{"inetutils_passive", "INETUTILS", true},
+                                           RealServer{"inetutils_active", "INETUTILS", false},
+                                           RealServer{"twisted_passive", "TWISTED", true},
+                                           RealServer{"twisted_active", "TWISTED", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Servers, FtpRealServerLoginTest,
                          ::testing::Values(RealServer{"pyftpdlib", "FTP", true},
-                                           RealServer{"vsftpd", "VSFTPD", true}),
+                                           RealServer{"vsftpd", "VSFTPD", true},
+                                           RealServer{"proftpd", "PROFTPD", true},
+                                           RealServer{"pureftpd", "PUREFTPD", true},
+                                           RealServer{"inetutils", "INETUTILS", true},
+                                           RealServer{"twisted", "TWISTED", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
