@@ -31,7 +31,10 @@
 # (every thread's switches off and onto the CPU, with the stack it left
 # from, and CPU samples) into PREFIX-N.data, for bench/offcpu_report.py:
 # where the program runs and where it waits. VELM_GUI_BENCH_LOGS=FOLDER keeps each
-# run's VelmUpdate.log there as N.log.
+# run's VelmUpdate.log there as N.log. VELM_GUI_BENCH_UPGRADE_POLL_S (default
+# 0.01) is how often the upgrade window's end is looked for: each look
+# starts an xdotool process and asks the X server, which costs CPU beside
+# the scripts on a machine of two cores.
 #
 # Each side's run has a server (and proxy) of its own on a loopback address
 # of its own (127.0.K.1): a run of 20,000 files leaves 20,000 sockets in
@@ -76,6 +79,7 @@ fi
 . scripts/lib/installation.sh
 after_program=${VELM_GUI_BENCH_PROGRAM:-$root/build/release/app/VelmUpdate}
 before_program=${VELM_GUI_BENCH_BEFORE:-}
+upgrade_poll=${VELM_GUI_BENCH_UPGRADE_POLL_S:-0.01}
 program=$after_program
 work=$(mktemp -d /tmp/velm-gui-bench.XXXXXX)
 chmod 0755 "$work"  # vsftpd's user passes through it to the served folder
@@ -211,7 +215,7 @@ program_run() {  # folder
         cpu_program=$(cpu_seconds "$pid")
         while xdotool search --onlyvisible --name '^Aviso$' >/dev/null 2>&1; do
             kill -0 "$pid" 2>/dev/null || break
-            sleep 0.01
+            sleep "$upgrade_poll"
         done
         took=$(echo "$(now) - $start" | bc)
         grep -a 'script version=.*result=\(failed\|error\)' "$1/VelmUpdate.log" >&2 && return 1
@@ -240,6 +244,16 @@ lftp_run() {  # folder; seconds in $took, CPU seconds in $cpu_ours and $cpu_serv
     took=$(echo "$(now) - $start" | bc)
     cpu_ours=$(awk '{print $1 + $2}' "$work/lftp.time")
     cpu_server=$(echo "$(cpu_seconds "$server_pid") - $cpu_server_before" | bc)
+}
+
+# A bare client sending every file's size query in one write to the same
+# server: the least a nothing-changed run that asks every size can spend on
+# them. Seconds in $took.
+floor_run() {  # file count
+    local i
+    for ((i = 0; i < $1; i++)); do echo "arquivo$i.bin"; done >"$work/names.txt"
+    took=$(/usr/bin/python3 bench/size_queries_floor.py "$host" "$port" ftpuser velmftp quorixsenha \
+        "$work/names.txt")
 }
 
 row() {  # files, case, program's seconds, lftp's seconds, CPU seconds: program, its server, lftp, its server
@@ -311,6 +325,7 @@ for i in range(int(sys.argv[2])):
     with open("%s/arquivo%d.bin" % (sys.argv[1], i), "wb") as f: f.write(os.urandom(10240))' \
         "$served/quorixsenha" "$n"
     declare -A took_of=() cpu_of=() server_of=()
+    took_of[sizes]=""
     sides=(ours lftp)
     [ -n "$before_program" ] && sides+=(before)
     for ((r = 0; r < runs; r++)); do
@@ -323,6 +338,7 @@ for i in range(int(sys.argv[2])):
                     lftp_run "$work/espelho" || continue
                     took_of[$case]+=" $took" cpu_of[$case]+=" $cpu_ours" server_of[$case]+=" $cpu_server"
                 done
+                floor_run "$n" && took_of[sizes]+=" $took"
             else
                 program=$([ "$side" = before ] && echo "$before_program" || echo "$after_program")
                 make_installation "$work/instalacao" "$port" "$work/dados/BASE.GDB" "$host"
@@ -344,6 +360,13 @@ for i in range(int(sys.argv[2])):
             "$(median ${took_of[ours_$c]})" "$(median ${took_of[lftp_$c]})" \
             "$(median ${cpu_of[ours_$c]})" "$(median ${server_of[ours_$c]})" \
             "$(median ${cpu_of[lftp_$c]})" "$(median ${server_of[lftp_$c]})"
+        if [ $c = same ]; then
+            # shellcheck disable=SC2086
+            floor=$(echo "$(median ${took_of[lftp_same]}) + $(median ${took_of[sizes]})" | bc -l)
+            printf '%6d files  %-16s floor   %7.2f s (lftp %.2f + every size query at once %.3f)  program/floor %.2f\n' \
+                "$n" "$label:" "$floor" "$(median ${took_of[lftp_same]})" "$(median ${took_of[sizes]})" \
+                "$(echo "$(median ${took_of[ours_same]}) / $floor" | bc -l)"
+        fi
         [ -n "$before_program" ] || continue
         # shellcheck disable=SC2086
         before=$(median ${took_of[before_$c]})
