@@ -774,7 +774,8 @@ bool TFtpClient::transfer(const std::string& command, const Sink& sink, std::int
         // way: a server that breaks a transfer off when a command arrives
         // does so, and which reply answers what can no longer be told.
         if (dataFailed && ahead && ahead->sent && control_.isOpen())
-            transfersAheadRefused("the transfer broke off with the next file's commands sent");
+            transfersAheadRefused(*ahead,
+                                  "the transfer broke off with the next file's commands sent");
         std::optional<FtpReply> reply;
         if (inFlight) reply = settleCommandInFlight(accepted);
         if (const std::optional<FtpReply> final = finishFailedTransfer(accepted)) reply = final;
@@ -801,11 +802,12 @@ bool TFtpClient::transfer(const std::string& command, const Sink& sink, std::int
         try {
             final = readNextReply(0);
         } catch (const SocketTimeout&) {
-            transfersAheadRefused("no final reply with the next file's commands sent");
+            transfersAheadRefused(*ahead, "no final reply with the next file's commands sent");
         }
         if (!contains({226, 225, 250}, final.NumericCode)) {
             refuseServerClosing(final);
-            transfersAheadRefused("\"" + final.joinedText() + "\" in place of the final reply");
+            transfersAheadRefused(*ahead,
+                                  "\"" + final.joinedText() + "\" in place of the final reply");
         }
         return true;
     }
@@ -825,10 +827,12 @@ std::optional<TFtpClient::Ahead> TFtpClient::planAhead(const NextTransfer& next,
     Ahead ahead;
     ahead.next = &next;
     const int delay = TransferAheadDelayMs >= 0 ? TransferAheadDelayMs
-                      : roundTripMs_ >= 2       ? roundTripMs_ / 4
+                      : roundTripMs_ >= 2       ? roundTripMs_ * aheadQuarters_ / 4
                                                 : -1;
-    if (delay >= 0 && announcedSize >= 0 && announcedSize <= kTransferAheadMaxBytes)
+    if (delay >= 0 && announcedSize >= 0 && announcedSize <= kTransferAheadMaxBytes) {
         ahead.due = deadlineIn(delay);
+        ahead.early = TransferAheadDelayMs < 0;
+    }
     return ahead;
 }
 
@@ -853,11 +857,19 @@ void TFtpClient::sendAhead(Ahead& ahead) {
     ahead.sent = true;
 }
 
-void TFtpClient::transfersAheadRefused(const std::string& why) {
-    TransfersAhead = false;
+void TFtpClient::transfersAheadRefused(const Ahead& ahead, const std::string& why) {
+    // A server that reads commands during a transfer (pyftpdlib) breaks it
+    // off for a PASV that arrives before it has finished: sent later, the
+    // commands may still find it done.
+    const bool later = ahead.early && aheadQuarters_ < 2;
+    if (later)
+        aheadQuarters_ = 2;
+    else
+        TransfersAhead = false;
     closeControl();
     throw EFtpTransfersAheadRefused("The server mishandled commands sent during a transfer: " +
-                                    why + ".");
+                                        why + (later ? "; sent later from now on." : "."),
+                                    !later);
 }
 
 void TFtpClient::openPassive(const std::string& command, TcpSocket& data, bool together,

@@ -92,9 +92,15 @@ public:
     bool TransfersAhead = true;
     // When, after the current data connection opened, the next file's
     // commands go out: -1 a quarter of the shortest exchange seen on the
-    // connection (none before the data's end on a link faster than 2 ms,
-    // where nothing is to be won), 0 at once.
+    // connection, half of it once a server broke a transfer off for
+    // commands sent that early (none before the data's end on a link
+    // faster than 2 ms, where nothing is to be won); 0 at once.
     int TransferAheadDelayMs = -1;
+    // TransfersAhead on again, at the first timing (a new run).
+    void AllowTransfersAhead() {
+        TransfersAhead = true;
+        aheadQuarters_ = 1;
+    }
 
     // Changing the type of a connected client sends TYPE A or TYPE I, which
     // must be answered 200 before the value changes.
@@ -277,6 +283,7 @@ private:
     struct Ahead {
         const NextTransfer* next = nullptr;
         std::optional<Deadline> due;  // before the data's end; none: at its end
+        bool early = false;           // due was set by the round trip
         bool asked = false;           // the question was put (answered or not)
         bool sent = false;            // its PASV and RETR went out
     };
@@ -287,8 +294,9 @@ private:
     // Asks for the next file and sends its PASV and RETR; once per transfer.
     void sendAhead(Ahead& ahead);
     // The server mishandled the commands sent ahead: closes the connection
-    // and raises EFtpTransfersAheadRefused.
-    [[noreturn]] void transfersAheadRefused(const std::string& why);
+    // and raises EFtpTransfersAheadRefused, the mode ended or, the first
+    // time commands sent early by the round trip upset it, sent later.
+    [[noreturn]] void transfersAheadRefused(const Ahead& ahead, const std::string& why);
     // Sends PASV (with the command too when `together`, unless it went out
     // ahead) and connects; `connecting` tells a failure of the connect from
     // one of the PASV.
@@ -341,6 +349,7 @@ private:
     bool greetingRefuses_ = false;
     std::optional<std::string> transferAhead_;  // sent during the last transfer, replies owed
     int roundTripMs_ = -1;                      // the shortest exchange seen on this connection
+    int aheadQuarters_ = 1;                     // of the round trip, before the next commands
     FtpReply lastReply_, greeting_, loginMsg_;
     std::string systemDesc_;
     std::vector<std::string> capabilities_, langs_;

@@ -54,11 +54,18 @@ private:
 // The next file's commands, sent while a transfer ran, upset the server: it
 // answered out of order or with an error, or broke the transfer off. The
 // replies can no longer be matched with their commands, so the connection
-// was closed; the transfer is to be made again, and the client sends no
-// command during a transfer any more (TFtpClient::TransfersAhead is off).
+// was closed; the transfer is to be made again. Either the client sends no
+// command during a transfer any more (ModeEnded: TFtpClient::TransfersAhead
+// is off), or, the first time commands sent early upset it, it sends them
+// later in the transfer from now on.
 class EFtpTransfersAheadRefused : public FtpError {
 public:
-    using FtpError::FtpError;
+    EFtpTransfersAheadRefused(const std::string& text, bool modeEnded)
+        : FtpError(text), modeEnded_(modeEnded) {}
+    bool ModeEnded() const { return modeEnded_; }
+
+private:
+    bool modeEnded_;
 };
 
 // A listing line whose fields do not form a valid entry.

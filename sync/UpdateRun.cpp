@@ -99,7 +99,7 @@ void UpdateRun::connectToServer() {
     ftpupdate_.Password =
         view_.ftpPassword(ftpPasswordQuery(settings), ftpPasswordColumn(settings));
     ftpupdate_.Passive = settings.Passive;
-    ftpupdate_.TransfersAhead = true;  // until this run's server shows otherwise
+    ftpupdate_.AllowTransfersAhead();  // until this run's server shows otherwise
     logServer(settings, ftpPasswordColumn(settings));
     try {
         ftpupdate_.Connect();
@@ -112,7 +112,7 @@ void UpdateRun::connectToServer() {
         process().exit(2);
     }
     if (ftpupdate_.GreetingRefusesCommandsInFlight())
-        logTransfersAheadOff("the server's greeting: one command at a time");
+        logTransfersAhead(true, "the server's greeting: one command at a time");
     ftpupdate_.SetTransferType(ftBinary);
     ftpupdate_.ChangeDir(kProductDirectory);
 }
@@ -373,13 +373,17 @@ std::optional<std::string> UpdateRun::nextToFetch(int line) {
 void UpdateRun::fetchVerified(const std::string& name, std::int64_t expectedSize,
                               std::int64_t announcedSize, DateTime modified,
                               const NextFile& next) {
-    try {
-        fetchOnce(name, expectedSize, announcedSize, modified, next);
-    } catch (const EFtpTransfersAheadRefused& e) {
-        logTransfersAheadOff(e.what());
-        progress_.BytesReceived = 0;
-        session_.reconnectAfter(e.what());
-        fetchOnce(name, expectedSize, announcedSize, modified, next);
+    // At most twice: commands sent later, then none during a transfer.
+    for (int refusals = 0;; ++refusals) {
+        try {
+            fetchOnce(name, expectedSize, announcedSize, modified, next);
+            return;
+        } catch (const EFtpTransfersAheadRefused& e) {
+            if (refusals == 2) throw;
+            logTransfersAhead(e.ModeEnded(), e.what());
+            progress_.BytesReceived = 0;
+            session_.reconnectAfter(e.what());
+        }
     }
 }
 

@@ -111,8 +111,11 @@ void logReconnect(const std::string& lostBy, const std::string& error) {
     });
 }
 
-void logTransfersAheadOff(const std::string& why) {
-    logBuiltEvent([&] { return "commands-ahead result=off" + logField("reason", why); });
+void logTransfersAhead(bool off, const std::string& why) {
+    logBuiltEvent([&] {
+        return std::string("commands-ahead result=") + (off ? "off" : "later") +
+               logField("reason", why);
+    });
 }
 
 void logCommitDone(std::size_t files, const std::string& cleanUpError) {

@@ -38,9 +38,10 @@ void logDownload(const std::string& name, std::int64_t size, std::int64_t receiv
 // error that showed it, "" when a failed download had closed it) and made
 // again ("ok"), or the error of the attempt.
 void logReconnect(const std::string& lostBy, const std::string& error);
-// "commands-ahead off": the next file's commands no longer go out during a
-// transfer, and why (the server mishandled them, or its greeting).
-void logTransfersAheadOff(const std::string& why);
+// "commands-ahead": the next file's commands no longer go out during a
+// transfer ("off"), or go out later in it ("later"), and why (the server
+// mishandled them, or its greeting).
+void logTransfersAhead(bool off, const std::string& why);
 // "commit": the run's staged files put in place together ("ok"), removed
 // because the run had errors before ("discarded"), put back after a rename
 // was refused ("rolled-back", with the file), or left as they were because

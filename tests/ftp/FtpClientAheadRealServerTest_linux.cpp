@@ -89,6 +89,7 @@ TEST_P(FtpAheadRealServerTest, EveryFileArrivesWholeWithTheNextAskedAhead) {
     };
     connect();
     int refused = 0;
+    bool ended = false;
     for (; next < files.size();) {
         const auto& [name, content] = files[next];
         SCOPED_TRACE(name);
@@ -102,18 +103,22 @@ TEST_P(FtpAheadRealServerTest, EveryFileArrivesWholeWithTheNextAskedAhead) {
             return files[after].first;
         };
         std::ostringstream out;
-        try {
-            client.Get(name, out, false, size, ahead);
-        } catch (const EFtpTransfersAheadRefused&) {
-            ++refused;
-            connect();
-            out.str("");
-            client.Get(name, out, false, size, ahead);
+        for (;;) {
+            try {
+                client.Get(name, out, false, size, ahead);
+                break;
+            } catch (const EFtpTransfersAheadRefused& e) {
+                ASSERT_FALSE(ended) << "refused again after the mode ended";
+                ++refused;
+                ended = e.ModeEnded();
+                connect();
+                out.str("");
+            }
         }
         EXPECT_TRUE(out.str() == content) << "received " << out.str().size() << " bytes";
     }
-    EXPECT_LE(refused, 1) << "the mode ends at the first refusal";
-    EXPECT_EQ(client.TransfersAhead, refused == 0);
+    EXPECT_LE(refused, 2) << "sent later once, then the mode ends";
+    EXPECT_EQ(client.TransfersAhead, !ended);
     ::testing::Test::RecordProperty("transfers_ahead_kept", client.TransfersAhead ? "yes" : "no");
     std::printf("[ %s ] commands during transfers: %s\n", c.name,
                 client.TransfersAhead ? "taken" : "mishandled, the mode ended");

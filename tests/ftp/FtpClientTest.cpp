@@ -1903,6 +1903,7 @@ TEST_F(FtpTransfersAheadTest, ServerThatMishandlesThemEndsTheMode) {
             ADD_FAILURE() << "no error";
         } catch (const EFtpTransfersAheadRefused& e) {
             EXPECT_THAT(e.what(), ::testing::HasSubstr("during a transfer"));
+            EXPECT_TRUE(e.ModeEnded()) << "sent at a fixed time: no later timing to try";
         }
         EXPECT_FALSE(client.Connected());
         EXPECT_FALSE(client.TransfersAhead);
