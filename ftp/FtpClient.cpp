@@ -809,6 +809,7 @@ bool TFtpClient::transfer(const std::string& command, const Sink& sink, std::int
             transfersAheadRefused(*ahead,
                                   "\"" + final.joinedText() + "\" in place of the final reply");
         }
+        ++aheadInOrder_;
         return true;
     }
     getResponse({226, 225, 250});
@@ -861,15 +862,23 @@ void TFtpClient::transfersAheadRefused(const Ahead& ahead, const std::string& wh
     // A server that reads commands during a transfer (pyftpdlib) breaks it
     // off for a PASV that arrives before it has finished: sent later, the
     // commands may still find it done.
+    // One refusal after many transfers that kept them in order is a slip of
+    // the server's timing, not a server that cannot take them.
     const bool later = ahead.early && aheadQuarters_ < 2;
+    const bool slipped = aheadInOrder_ >= kAheadInOrderPerRefusal;
+    const std::string after = std::to_string(aheadInOrder_);
+    aheadInOrder_ = 0;
     if (later)
         aheadQuarters_ = 2;
-    else
+    else if (!slipped)
         TransfersAhead = false;
     closeControl();
-    throw EFtpTransfersAheadRefused("The server mishandled commands sent during a transfer: " +
-                                        why + (later ? "; sent later from now on." : "."),
-                                    !later);
+    const std::string outcome = later     ? "; sent later from now on."
+                                : slipped ? "; still sent, after " + after + " transfers in order."
+                                          : ".";
+    throw EFtpTransfersAheadRefused(
+        "The server mishandled commands sent during a transfer: " + why + outcome,
+        !later && !slipped);
 }
 
 void TFtpClient::openPassive(const std::string& command, TcpSocket& data, bool together,

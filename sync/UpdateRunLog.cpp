@@ -113,7 +113,7 @@ void logReconnect(const std::string& lostBy, const std::string& error) {
 
 void logTransfersAhead(bool off, const std::string& why) {
     logBuiltEvent([&] {
-        return std::string("commands-ahead result=") + (off ? "off" : "later") +
+        return std::string("commands-ahead result=") + (off ? "off" : "on") +
                logField("reason", why);
     });
 }

@@ -39,8 +39,9 @@ void logDownload(const std::string& name, std::int64_t size, std::int64_t receiv
 // again ("ok"), or the error of the attempt.
 void logReconnect(const std::string& lostBy, const std::string& error);
 // "commands-ahead": the next file's commands no longer go out during a
-// transfer ("off"), or go out later in it ("later"), and why (the server
-// mishandled them, or its greeting).
+// transfer ("off"), or still do ("on": later in the transfer from now on,
+// or after a single slip among many transfers in order), and why (the
+// server mishandled them, or its greeting).
 void logTransfersAhead(bool off, const std::string& why);
 // "commit": the run's staged files put in place together ("ok"), removed
 // because the run had errors before ("discarded"), put back after a rename

@@ -1166,5 +1166,61 @@ TEST_F(UpdateRunTest, ServerBreakingTheTransferOffForTheNextCommandsCostsOnlyTim
     EXPECT_NE(reconnects[0].find("result=ok"), std::string::npos) << reconnects[0];
 }
 
+// A server that kept the next file's commands in order through many
+// transfers and then broke one off (a pause of its own, as pyftpdlib has
+// behind a slow link now and then) only slipped: the file is fetched again
+// on a new connection and the commands still go out during transfers. The
+// run ends in success with every file whole.
+TEST_F(UpdateRunTest, SingleSlipAfterManyTransfersInOrderKeepsTheCommandsAhead) {
+    test::RecordingRunLog log;
+    const int files = TFtpClient::kAheadInOrderPerRefusal + 8;
+    const int slipAt = TFtpClient::kAheadInOrderPerRefusal + 3;  // counted in RETRs, from 0
+    std::string listing;
+    std::vector<std::string> names;
+    for (int i = 0; i < files; ++i) {
+        names.push_back(std::string("f").append(std::to_string(100 + i)).append(".bin"));
+        listing += "-rw-r--r--   1 owner group    3000 Dec  1 14:07 " + names.back() + "\r\n";
+        server.file(names.back(), std::string(3000, static_cast<char>('a' + i % 26)));
+    }
+    server.listing(listing);
+    std::atomic<int> retrs{0};
+    std::atomic<int> slipped{0};
+    server.on("RETR", [&](test::FtpSession& s, const std::string& name) {
+        bool found = false;
+        const std::string content = s.server().fileContent(name, found);
+        s.reply("150 Opening BINARY mode data connection for " + name);
+        TcpSocket data = s.openData();
+        if (retrs++ == slipAt && s.waitForCommand(1000)) {
+            ++slipped;
+            data.close();
+            std::string line;
+            s.readCommand(line);
+            s.reply("227 Entering Passive Mode (127,0,0,1,1,1).");
+            return;
+        }
+        data.write(content.data(), content.size(), 5000);
+        data.close();
+        s.reply("226 Transfer complete");
+    });
+    client.TransferAheadDelayMs = 0;
+
+    run();
+
+    EXPECT_EQ(slipped, 1);
+    for (int i = 0; i < files; ++i)
+        EXPECT_EQ(test::readFileBytes(names[static_cast<std::size_t>(i)]),
+                  std::string(3000, static_cast<char>('a' + i % 26)));
+    EXPECT_EQ(view.status, kSuccess);
+    EXPECT_THAT(dialogs.shown, IsEmpty());
+    EXPECT_EQ(server.sessions().size(), 2u);
+    EXPECT_TRUE(client.TransfersAhead);
+    std::vector<std::string> ahead;
+    for (const std::string& line : log.lines)
+        if (line.find("commands-ahead") != std::string::npos) ahead.push_back(line);
+    ASSERT_EQ(ahead.size(), 1u);
+    EXPECT_NE(ahead[0].find("result=on"), std::string::npos) << ahead[0];
+    EXPECT_NE(ahead[0].find("still sent"), std::string::npos) << ahead[0];
+}
+
 }  // namespace
 }  // namespace velm
