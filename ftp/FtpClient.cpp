@@ -863,9 +863,10 @@ void TFtpClient::transfersAheadRefused(const Ahead& ahead, const std::string& wh
     // off for a PASV that arrives before it has finished: sent later, the
     // commands may still find it done.
     // One refusal after many transfers that kept them in order is a slip of
-    // the server's timing, not a server that cannot take them.
-    const bool later = ahead.early && aheadQuarters_ < 2;
+    // the server's timing, not a server that cannot take them: nothing
+    // changes.
     const bool slipped = aheadInOrder_ >= kAheadInOrderPerRefusal;
+    const bool later = !slipped && ahead.early && aheadQuarters_ < 2;
     const std::string after = std::to_string(aheadInOrder_);
     aheadInOrder_ = 0;
     if (later)

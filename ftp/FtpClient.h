@@ -58,7 +58,7 @@ public:
     // at least this many transfers with them in order only slipped once (a
     // pause of its own): the commands go on being sent during transfers. A
     // refusal costs a login and one file again; this many transfers with
-    // commands ahead save several times that.
+    // commands ahead save several times that. Their timing stays as it was.
     static constexpr int kAheadInOrderPerRefusal = 32;
 
     TFtpClient();
