@@ -862,16 +862,17 @@ void TFtpClient::transfersAheadRefused(const Ahead& ahead, const std::string& wh
     // A server that reads commands during a transfer (pyftpdlib) breaks it
     // off for a PASV that arrives before it has finished: sent later, the
     // commands may still find it done.
-    // One refusal after many transfers that kept them in order is a slip of
-    // the server's timing, not a server that cannot take them: nothing
-    // changes.
-    const bool slipped = aheadInOrder_ >= kAheadInOrderPerRefusal;
+    // Refusals rarer than one per kAheadInOrderPerRefusal transfers that
+    // kept the commands in order are slips of the server's timing, not a
+    // server that cannot take them: nothing changes.
+    const bool slipped = aheadInOrder_ >= kAheadInOrderPerRefusal * (aheadSlips_ + 1);
     const bool later = !slipped && ahead.early && aheadQuarters_ < 2;
     const std::string after = std::to_string(aheadInOrder_);
-    aheadInOrder_ = 0;
-    if (later)
+    if (slipped)
+        ++aheadSlips_;
+    else if (later)
         aheadQuarters_ = 2;
-    else if (!slipped)
+    else
         TransfersAhead = false;
     closeControl();
     const std::string outcome = later     ? "; sent later from now on."

@@ -54,11 +54,12 @@ public:
     // one may still be in the server's hands, and some servers break a
     // running transfer off for a PASV.
     static constexpr std::int64_t kTransferAheadMaxBytes = 65536;
-    // A server that broke a transfer off for the next file's commands after
-    // at least this many transfers with them in order only slipped once (a
-    // pause of its own): the commands go on being sent during transfers. A
-    // refusal costs a login and one file again; this many transfers with
-    // commands ahead save several times that. Their timing stays as it was.
+    // A server that breaks transfers off for the next file's commands no
+    // more than once per this many transfers that kept them in order (over
+    // the run) only slips now and then (a pause of its own): the commands go
+    // on being sent during transfers, at the same time. A refusal costs a
+    // login and one file again; this many transfers with commands ahead
+    // save several times that.
     static constexpr int kAheadInOrderPerRefusal = 32;
 
     TFtpClient();
@@ -107,6 +108,7 @@ public:
         TransfersAhead = true;
         aheadQuarters_ = 1;
         aheadInOrder_ = 0;
+        aheadSlips_ = 0;
     }
 
     // Changing the type of a connected client sends TYPE A or TYPE I, which
@@ -357,7 +359,8 @@ private:
     std::optional<std::string> transferAhead_;  // sent during the last transfer, replies owed
     int roundTripMs_ = -1;                      // the shortest exchange seen on this connection
     int aheadQuarters_ = 1;                     // of the round trip, before the next commands
-    int aheadInOrder_ = 0;  // transfers with commands ahead answered in order since the last refusal
+    int aheadInOrder_ = 0;  // transfers with commands ahead answered in order, this run
+    int aheadSlips_ = 0;    // refusals of them borne as slips, this run
     FtpReply lastReply_, greeting_, loginMsg_;
     std::string systemDesc_;
     std::vector<std::string> capabilities_, langs_;

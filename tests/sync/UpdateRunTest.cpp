@@ -1166,60 +1166,93 @@ TEST_F(UpdateRunTest, ServerBreakingTheTransferOffForTheNextCommandsCostsOnlyTim
     EXPECT_NE(reconnects[0].find("result=ok"), std::string::npos) << reconnects[0];
 }
 
-// A server that kept the next file's commands in order through many
-// transfers and then broke one off (a pause of its own, as pyftpdlib has
-// behind a slow link now and then) only slipped: the file is fetched again
-// on a new connection and the commands still go out during transfers. The
-// run ends in success with every file whole.
-TEST_F(UpdateRunTest, SingleSlipAfterManyTransfersInOrderKeepsTheCommandsAhead) {
-    test::RecordingRunLog log;
-    const int files = TFtpClient::kAheadInOrderPerRefusal + 8;
-    const int slipAt = TFtpClient::kAheadInOrderPerRefusal + 3;  // counted in RETRs, from 0
-    std::string listing;
+// Files served by a server that breaks off the transfers numbered in
+// `slipAt` (counted over the run's RETRs from 0) when the next file's
+// commands arrive during them, and keeps the others in order.
+struct SlippingServer {
     std::vector<std::string> names;
-    for (int i = 0; i < files; ++i) {
-        names.push_back(std::string("f").append(std::to_string(100 + i)).append(".bin"));
-        listing += "-rw-r--r--   1 owner group    3000 Dec  1 14:07 " + names.back() + "\r\n";
-        server.file(names.back(), std::string(3000, static_cast<char>('a' + i % 26)));
-    }
-    server.listing(listing);
     std::atomic<int> retrs{0};
     std::atomic<int> slipped{0};
-    server.on("RETR", [&](test::FtpSession& s, const std::string& name) {
-        bool found = false;
-        const std::string content = s.server().fileContent(name, found);
-        s.reply("150 Opening BINARY mode data connection for " + name);
-        TcpSocket data = s.openData();
-        if (retrs++ == slipAt && s.waitForCommand(1000)) {
-            ++slipped;
-            data.close();
-            std::string line;
-            s.readCommand(line);
-            s.reply("227 Entering Passive Mode (127,0,0,1,1,1).");
-            return;
+
+    SlippingServer(test::ScriptedFtpServer& server, int files, std::set<int> slipAt) {
+        std::string listing;
+        for (int i = 0; i < files; ++i) {
+            names.push_back(std::string("f").append(std::to_string(100 + i)).append(".bin"));
+            listing += "-rw-r--r--   1 owner group    3000 Dec  1 14:07 " + names.back() + "\r\n";
+            server.file(names.back(), content(i));
         }
-        data.write(content.data(), content.size(), 5000);
-        data.close();
-        s.reply("226 Transfer complete");
-    });
-    client.TransferAheadDelayMs = 0;
+        server.listing(listing);
+        server.on("RETR", [this, slipAt](test::FtpSession& s, const std::string& name) {
+            bool found = false;
+            const std::string bytes = s.server().fileContent(name, found);
+            s.reply("150 Opening BINARY mode data connection for " + name);
+            TcpSocket data = s.openData();
+            if (slipAt.count(retrs++) != 0 && s.waitForCommand(1000)) {
+                ++slipped;
+                data.close();
+                std::string line;
+                s.readCommand(line);
+                s.reply("227 Entering Passive Mode (127,0,0,1,1,1).");
+                return;
+            }
+            data.write(bytes.data(), bytes.size(), 5000);
+            data.close();
+            s.reply("226 Transfer complete");
+        });
+    }
+    static std::string content(int i) { return std::string(3000, static_cast<char>('a' + i % 26)); }
+};
 
-    run();
+// A server that kept the next file's commands in order through many
+// transfers and then broke some off (pauses of its own, as pyftpdlib has
+// behind a slow link now and then): refusals rarer than one per
+// kAheadInOrderPerRefusal transfers in order are slips, each file fetched
+// again on a new connection with the commands still sent during transfers;
+// one closer to the last ends the mode. Either way the run ends in success
+// with every file whole.
+TEST_F(UpdateRunTest, RareSlipsKeepTheCommandsAheadFrequentOnesEndThem) {
+    const int every = TFtpClient::kAheadInOrderPerRefusal;
+    struct Case {
+        const char* name;
+        std::set<int> slipAt;
+        std::vector<std::string> results;  // of the commands-ahead lines
+        bool stillAhead;
+    };
+    const Case cases[] = {
+        {"one slip after many in order", {every + 3}, {"result=on"}, true},
+        {"two slips, each after many in order", {every + 3, 2 * every + 6}, {"result=on", "result=on"}, true},
+        {"a second slip too soon", {every + 3, every + 9}, {"result=on", "result=off"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedFtpServer scripted;
+        test::TempFolder here{test::TempFolder::Enter::Yes};
+        writeSettings({"127.0.0.1", std::to_string(scripted.port()), "TRUE"});
+        test::RecordingRunLog log;
+        const int files = 2 * every + 12;
+        SlippingServer slipping(scripted, files, c.slipAt);
+        client.TransferAheadDelayMs = 0;
 
-    EXPECT_EQ(slipped, 1);
-    for (int i = 0; i < files; ++i)
-        EXPECT_EQ(test::readFileBytes(names[static_cast<std::size_t>(i)]),
-                  std::string(3000, static_cast<char>('a' + i % 26)));
-    EXPECT_EQ(view.status, kSuccess);
-    EXPECT_THAT(dialogs.shown, IsEmpty());
-    EXPECT_EQ(server.sessions().size(), 2u);
-    EXPECT_TRUE(client.TransfersAhead);
-    std::vector<std::string> ahead;
-    for (const std::string& line : log.lines)
-        if (line.find("commands-ahead") != std::string::npos) ahead.push_back(line);
-    ASSERT_EQ(ahead.size(), 1u);
-    EXPECT_NE(ahead[0].find("result=on"), std::string::npos) << ahead[0];
-    EXPECT_NE(ahead[0].find("still sent"), std::string::npos) << ahead[0];
+        run();
+
+        EXPECT_EQ(slipping.slipped, static_cast<int>(c.slipAt.size()));
+        for (int i = 0; i < files; ++i)
+            EXPECT_EQ(test::readFileBytes(slipping.names[static_cast<std::size_t>(i)]),
+                      SlippingServer::content(i));
+        EXPECT_EQ(view.status, kSuccess);
+        EXPECT_THAT(dialogs.shown, IsEmpty());
+        EXPECT_EQ(scripted.sessions().size(), c.slipAt.size() + 1);
+        EXPECT_EQ(client.TransfersAhead, c.stillAhead);
+        std::vector<std::string> results;
+        for (const std::string& line : log.lines)
+            if (line.find("commands-ahead") != std::string::npos) {
+                const std::size_t at = line.find("result=");
+                results.push_back(line.substr(at, line.find(' ', at) - at));
+                if (results.back() == "result=on")
+                    EXPECT_NE(line.find("still sent"), std::string::npos) << line;
+            }
+        EXPECT_EQ(results, c.results);
+    }
 }
 
 }  // namespace
