@@ -109,7 +109,9 @@ bool FtpSession::waitForCommand(int capMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(capMs);
     while (buffer_.find('\n') == std::string::npos) {
         if (!control_.isOpen() || server_.stopping()) return false;
-        const long long left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        // Rounded up: a wait of a millisecond lasts one, so that a test moving
+        // its clock once per wait gives the other side real time to see it.
+        const long long left = std::chrono::ceil<std::chrono::milliseconds>(
                                    deadline - std::chrono::steady_clock::now())
                                    .count();
         try {
