@@ -1248,8 +1248,9 @@ TEST_F(UpdateRunTest, RareSlipsKeepTheCommandsAheadFrequentOnesEndThem) {
             if (line.find("commands-ahead") != std::string::npos) {
                 const std::size_t at = line.find("result=");
                 results.push_back(line.substr(at, line.find(' ', at) - at));
-                if (results.back() == "result=on")
+                if (results.back() == "result=on") {
                     EXPECT_NE(line.find("still sent"), std::string::npos) << line;
+                }
             }
         EXPECT_EQ(results, c.results);
     }
