@@ -58,10 +58,12 @@ source_version() {  # binary package
 
 gcc_version=$($cc -dumpfullversion)
 
-# fetch NAME VERSION DIR: unpacks Debian's source (its patches applied) into
-# $work/DIR; the downloaded files stay in $src for the next time.
+# fetch NAME VERSION DIR [FOLDER]: unpacks Debian's source (its patches
+# applied) into $work/DIR; the downloaded files stay in $src for the next
+# time. With FOLDER, only that folder of it, straight from the upstream
+# tarball when none of Debian's patches touches it (much less to unpack).
 fetch() {
-    local name=$1 version=$2 dir=$3
+    local name=$1 version=$2 dir=$3 only=${4:-}
     rm -rf "${work:?}/$dir"
     (cd "$src" && apt-get source -qq --download-only "$name=$version" >/dev/null 2>&1) || {
         # The newest version of a security update may be listed before the
@@ -74,10 +76,20 @@ fetch() {
             fi
         done
     }
-    local dsc
-    dsc=$(ls "$src/${name}_${version#*:}.dsc")
-    dpkg-source -q -x "$dsc" "$work/$dir" >/dev/null
+    local plain=${version#*:}
     echo "$version" >"$work/$dir.version"
+    if [ -n "$only" ]; then
+        local orig debian
+        orig=$(ls "$src/${name}_${plain%-*}.orig.tar."* | grep -v '\.asc$' | head -n 1)
+        debian=$(ls "$src/${name}_${plain}.debian.tar."* | head -n 1)
+        if ! tar -xOf "$debian" --wildcards '*/patches/*' 2>/dev/null | grep -q "^+++ [^ ]*/$only/"; then
+            mkdir -p "$work/$dir"
+            tar -xf "$orig" -C "$work/$dir" --strip-components=1 --wildcards "*/$only/*"
+            return
+        fi
+    fi
+    dpkg-source -q -x "$src/${name}_${plain}.dsc" "$work/$dir" >/dev/null 2>&1
+    rm -f "$work"/*.tar.* "$work"/*.dsc  # copies dpkg-source leaves beside
 }
 
 stamp_ok() {  # part, record
@@ -112,7 +124,7 @@ build_sqlite() {
 # as it is (TLS through Schannel).
 mariadb_recipe=1
 build_mariadb() {
-    fetch mariadb "$(source_version libmariadb3)" mariadb
+    fetch mariadb "$(source_version libmariadb3)" mariadb libmariadb
     local b="$work/mariadb-build"
     rm -rf "$b"
     cmake -S "$work/mariadb/libmariadb" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
@@ -134,8 +146,7 @@ build_qt() {
     done
     local b="$work/qt6-base-build"
     rm -rf "$b"
-    local maria
-    maria=$(ls "$prefix"/mariadb/lib/mariadb/liblibmariadb.dll.a "$prefix"/mariadb/lib/liblibmariadb.dll.a 2>/dev/null | head -1)
+    local maria="$prefix/mariadb/lib/mariadb/liblibmariadb.dll.a"
     cmake -S "$work/qt6-base" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix/qt" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
