@@ -3,10 +3,13 @@
 # tests use, then builds and runs every test in three builds:
 #   build/native  the normal build with every test
 #   build/asan    the same tests with AddressSanitizer and UndefinedBehaviorSanitizer
-#   build/wine    the whole program cross-built for Windows (its libraries
+#   build/wine    velm_core and its tests cross-built for Windows, run under Wine
+# and, when named ("windows"):
+#   build/windows the whole program cross-built for Windows (its libraries
 #                 built once per machine by scripts/windows-deps.sh), the
-#                 tests that can run under Wine, then the real program under
-#                 Wine played as an operator (scripts/wine-operator.sh)
+#                 tests that can run under Wine, then the package and the
+#                 real program under Wine played as an operator
+#                 (scripts/wine-operator.sh)
 # The normal build treats warnings as errors, so no warning comes back unseen.
 # Pass the names of builds to run only some of them (e.g. "native wine").
 set -euo pipefail
@@ -47,25 +50,42 @@ native_like() {  # name, build folder, extra cmake arguments...
     timed "$name: tests" bash -c "cd '$dir' && ctest --output-on-failure -j $jobs"
 }
 
-run_wine() {
-    local dir="$root/build/wine"
-    export WINEPREFIX="$dir/wine" WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=C.UTF-8
+wine_prefix() {  # the test programs' Wine prefix, booted
+    export WINEPREFIX="$1/wine" WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=C.UTF-8
     export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
     mkdir -p "$WINEPREFIX"
     wineserver -p </dev/null >/dev/null 2>&1 || true  # already running is fine
     wine wineboot -i </dev/null >/dev/null 2>&1
-    local deps
-    timed "wine: Windows libraries (cached or built)" scripts/windows-deps.sh
-    deps=$(scripts/windows-deps.sh 2>/dev/null | tail -n 1)
+}
+
+run_wine() {
+    local dir="$root/build/wine"
+    wine_prefix "$dir"
     cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DVELM_WINDOWS_DEPS="$deps" >/dev/null
+        -DCMAKE_BUILD_TYPE=Release >/dev/null
     timed "wine: build" cmake --build "$dir" -j "$jobs"
     local rc=0
     timed "wine: tests under Wine" bash -c "cd '$dir' && ctest --output-on-failure" || rc=$?
     wineserver -k </dev/null >/dev/null 2>&1 || true
+    return $rc
+}
+
+# The whole program for Windows: its libraries (built once per machine),
+# the tests that can run under Wine, the package and the operator.
+run_windows() {
+    local dir="$root/build/windows"
+    local deps
+    timed "windows: libraries (cached or built)" scripts/windows-deps.sh
+    deps=$(scripts/windows-deps.sh 2>/dev/null | tail -n 1)
+    wine_prefix "$dir"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DVELM_WINDOWS_DEPS="$deps" >/dev/null
+    timed "windows: build" cmake --build "$dir" -j "$jobs"
+    local rc=0
+    timed "windows: tests under Wine" bash -c "cd '$dir' && ctest --output-on-failure" || rc=$?
+    wineserver -k </dev/null >/dev/null 2>&1 || true
     [ $rc -eq 0 ] || return $rc
-    # The real program under Wine: its own prefix, the package, an operator.
-    timed "wine: package and the program under Wine" scripts/wine-operator.sh "$dir" build/native
+    timed "windows: package, the program under Wine" scripts/wine-operator.sh "$dir" build/native
 }
 
 for b in "${builds[@]}"; do
@@ -77,6 +97,7 @@ for b in "${builds[@]}"; do
             native_like asan build/asan -DVELM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
         ;;
     wine) run_wine ;;
+    windows) run_windows ;;
     *)
         echo "unknown build: $b" >&2
         exit 2

@@ -3,7 +3,7 @@
 # VelmUpdate/ holding the exe and everything it needs beside it (the Qt DLLs
 # and plugins, the catalogue drivers, the compiler's runtime DLLs), the
 # installer's note LEIA-ME.txt and the licences. Takes the Windows build
-# folder (default build/wine, made by scripts/test.sh wine).
+# folder (default build/windows, made by scripts/test.sh windows).
 #
 # Qt is linked as shared DLLs and shipped unmodified but for the patch in
 # licencas/, so a user may replace them with another build of Qt 6.4.2 (the
@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-build=$(cd "${1:-build/wine}" && pwd)
+build=$(cd "${1:-build/windows}" && pwd)
 
 deps=$(sed -n 's/^VELM_WINDOWS_DEPS:[A-Z]*=//p' "$build/CMakeCache.txt")
 [ -n "$deps" ] || { echo "$build is not a Windows build with its libraries" >&2; exit 2; }

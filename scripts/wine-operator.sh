@@ -12,12 +12,12 @@
 #      times), the archiver's arguments, the run log and its closing text.
 # Screenshots in build/wine-operator/screenshots. Fails on any check.
 #
-# Takes the Windows build folder (default build/wine) and a native build
+# Takes the Windows build folder (default build/windows) and a native build
 # folder (default build/native) for the tool that writes the catalogue.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-build=${1:-build/wine}
+build=${1:-build/windows}
 native=${2:-build/native}
 base="$root/build/wine-operator"
 shots="$base/screenshots"
