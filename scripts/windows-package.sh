@@ -51,6 +51,7 @@ missing=$(
             uxtheme.dll | dwmapi.dll | shlwapi.dll | version.dll | netapi32.dll | userenv.dll | \
             mpr.dll | crypt32.dll | secur32.dll | bcrypt.dll | setupapi.dll | wtsapi32.dll | \
             d3d9.dll | dxgi.dll | d3d11.dll | dwrite.dll | authz.dll | comctl32.dll | \
+            shcore.dll | winspool.drv | d2d1.dll | dnsapi.dll | iphlpapi.dll | \
             api-ms-win-*) ;;
         *) echo "$dll" ;;
         esac

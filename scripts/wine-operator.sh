@@ -71,6 +71,7 @@ wine reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion' /v ProgramFilesDir
 
 # The catalogue (SQLite) and its aliases, with the paths as Windows sees them.
 native=$(cd "$native" && pwd)
+mkdir -p "$base/dados"
 make_catalogue "$native/upgrade/velm_make_catalogue" "$base" "$base/dados/BASE.GDB" 2>/dev/null
 base_windows=$(windows_path "$base")
 while IFS= read -r line; do
@@ -221,7 +222,7 @@ done
 check "the archiver started in the folder with x -o+ Sys_Brevant.rar *.exe" \
     grep -q 'argument 1: x' "$base/programas/WinRAR/arguments.txt"
 check "the run ended with the success text" \
-    grep -q 'run end.*Atualiza.*finalizada com sucesso' VelmUpdate.log
+    env LC_ALL=C grep -aq 'run end.*Atualiza.*finalizada com sucesso' "$folder/VelmUpdate.log"
 check "the program ended with exit code 0 (got $code)" test "$code" = 0
 check "no temporary file left" test -z "$(find "$folder" -name '~*' | head -n 1)"
 
