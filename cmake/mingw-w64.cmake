@@ -13,3 +13,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 # Without a static runtime a test fails silently for want of a DLL.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# The Windows libraries that scripts/windows-deps.sh builds (Qt, MariaDB
+# Connector/C): their prefix as VELM_WINDOWS_DEPS. Qt's own build tools are
+# the build machine's Qt of the same version.
+if(VELM_WINDOWS_DEPS)
+    list(APPEND CMAKE_FIND_ROOT_PATH ${VELM_WINDOWS_DEPS}/qt ${VELM_WINDOWS_DEPS}/mariadb)
+    set(QT_HOST_PATH /usr)
+    set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+endif()

@@ -4,6 +4,12 @@
 #   build/native  the normal build with every test
 #   build/asan    the same tests with AddressSanitizer and UndefinedBehaviorSanitizer
 #   build/wine    velm_core and its tests cross-built for Windows, run under Wine
+# and, when named ("windows"):
+#   build/windows the whole program cross-built for Windows (its libraries
+#                 built once per machine by scripts/windows-deps.sh), the
+#                 tests that can run under Wine, then the package and the
+#                 real program under Wine played as an operator
+#                 (scripts/wine-operator.sh)
 # The normal build treats warnings as errors, so no warning comes back unseen.
 # Pass the names of builds to run only some of them (e.g. "native wine").
 set -euo pipefail
@@ -27,43 +33,76 @@ export VELM_REQUIRE_SERVERS=1
 
 jobs=$(nproc)
 
-native_like() {  # build folder, extra cmake arguments...
-    local dir=$1
-    shift
-    cmake -S . -B "$dir" -G Ninja -DVELM_BENCH=OFF "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs"
-    (cd "$dir" && ctest --output-on-failure -j "$jobs")
+# How long each step took, printed at the end.
+times=()
+timed() {  # label, command...
+    local start=$SECONDS rc=0
+    "${@:2}" || rc=$?
+    times+=("$(printf '%-42s %5d s' "$1" $((SECONDS - start)))")
+    return $rc
 }
 
-run_wine() {
-    local dir="$root/build/wine"
-    export WINEPREFIX="$dir/wine" WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=C.UTF-8
+native_like() {  # name, build folder, extra cmake arguments...
+    local name=$1 dir=$2
+    shift 2
+    cmake -S . -B "$dir" -G Ninja -DVELM_BENCH=OFF "$@" >/dev/null
+    timed "$name: build" cmake --build "$dir" -j "$jobs"
+    timed "$name: tests" bash -c "cd '$dir' && ctest --output-on-failure -j $jobs"
+}
+
+wine_prefix() {  # the test programs' Wine prefix, booted
+    export WINEPREFIX="$1/wine" WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=C.UTF-8
     export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
     mkdir -p "$WINEPREFIX"
     wineserver -p </dev/null >/dev/null 2>&1 || true  # already running is fine
     wine wineboot -i </dev/null >/dev/null 2>&1
+}
+
+run_wine() {
+    local dir="$root/build/wine"
+    wine_prefix "$dir"
     cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
         -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$dir" -j "$jobs"
+    timed "wine: build" cmake --build "$dir" -j "$jobs"
     local rc=0
-    (cd "$dir" && ctest --output-on-failure) || rc=$?
+    timed "wine: tests under Wine" bash -c "cd '$dir' && ctest --output-on-failure" || rc=$?
     wineserver -k </dev/null >/dev/null 2>&1 || true
     return $rc
+}
+
+# The whole program for Windows: its libraries (built once per machine),
+# the tests that can run under Wine, the package and the operator.
+run_windows() {
+    local dir="$root/build/windows"
+    local deps
+    timed "windows: libraries (cached or built)" scripts/windows-deps.sh
+    deps=$(scripts/windows-deps.sh 2>/dev/null | tail -n 1)
+    wine_prefix "$dir"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DVELM_WINDOWS_DEPS="$deps" >/dev/null
+    timed "windows: build" cmake --build "$dir" -j "$jobs"
+    local rc=0
+    timed "windows: tests under Wine" bash -c "cd '$dir' && ctest --output-on-failure" || rc=$?
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    [ $rc -eq 0 ] || return $rc
+    timed "windows: package, the program under Wine" scripts/wine-operator.sh "$dir" build/native
 }
 
 for b in "${builds[@]}"; do
     echo "=== build: $b"
     case "$b" in
-    native) native_like build/native -DVELM_WERROR=ON ;;
+    native) native_like native build/native -DVELM_WERROR=ON ;;
     asan)
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-            native_like build/asan -DVELM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+            native_like asan build/asan -DVELM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
         ;;
     wine) run_wine ;;
+    windows) run_windows ;;
     *)
         echo "unknown build: $b" >&2
         exit 2
         ;;
     esac
 done
+printf '%s\n' "${times[@]}"
 echo "All test builds passed: ${builds[*]}"

@@ -17,6 +17,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Shell.h"
 #include "sync/UpdateRun.h"
+#include "upgrade/FbClientLibrary.h"
 #include "upgrade/uAguarde.h"
 #include "widgets/Colors.h"
 #include "widgets/Fonts.h"
@@ -253,6 +254,14 @@ void Tfrmvelmupdate::FormShow() {
         palette.setColor(QPalette::WindowText, toQColor(clGreen));
         label->setPalette(palette);
         label->adjustSize();
+    }
+    // On Windows the Firebird client is the shop's fbclient.dll, looked for
+    // now: without it no database could be tested or upgraded.
+    if (const FbClientSearch& client = fbClient(); !client.loaded) {
+        Button1->setEnabled(false);
+        dialogs().message(missingFbClientText(client));
+        Timer2.start();
+        return;
     }
     readDatabaseEntry(*CheckListBox1);
     aguarde = new Taguarde(this);
