@@ -13,6 +13,7 @@ packages=(
     clang libclang-rt-14-dev
     curl lftp hyperfine locales xdg-utils
     libgcrypt20-dev libgcrypt-mingw-w64-dev minisign
+    dpkg-dev tcl patch
 )
 
 # One dpkg-query for the whole list. A package counts as present when its

@@ -3,13 +3,15 @@
 # tests use, then builds and runs every test in three builds:
 #   build/native  the normal build with every test
 #   build/asan    the same tests with AddressSanitizer and UndefinedBehaviorSanitizer
-#   build/wine    velm_core and its tests cross-built for Windows, run under Wine
-# and, when named ("windows"):
 #   build/windows the whole program cross-built for Windows (its libraries
 #                 built once per machine by scripts/windows-deps.sh), the
 #                 tests that can run under Wine, then the package and the
 #                 real program under Wine played as an operator
 #                 (scripts/wine-operator.sh)
+# and, when named ("wine"):
+#   build/wine    velm_core and its tests only, cross-built for Windows and
+#                 run under Wine: no Windows libraries needed, so a quick
+#                 check of the core on a machine without them
 # The normal build treats warnings as errors, so no warning comes back unseen.
 # Pass the names of builds to run only some of them (e.g. "native wine").
 set -euo pipefail
@@ -17,7 +19,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 builds=("$@")
-[ ${#builds[@]} -gt 0 ] || builds=(native asan wine)
+[ ${#builds[@]} -gt 0 ] || builds=(native asan windows)
 
 # Folders depend downwards only: fail before any build when one does not.
 scripts/check-layers.sh
@@ -26,15 +28,16 @@ scripts/setup.sh
 
 state="$root/build/services"
 scripts/services.sh start "$state"
-trap 'scripts/services.sh stop "$state"' EXIT
+trap 'print_times; scripts/services.sh stop "$state"' EXIT
 # shellcheck disable=SC1091
 . "$state/env"
 export VELM_REQUIRE_SERVERS=1
 
 jobs=$(nproc)
 
-# How long each step took, printed at the end.
+# How long each step took, printed at the end (also when a step failed).
 times=()
+print_times() { [ ${#times[@]} -eq 0 ] || printf '%s\n' "${times[@]}"; }
 timed() {  # label, command...
     local start=$SECONDS rc=0
     "${@:2}" || rc=$?
@@ -84,8 +87,10 @@ run_windows() {
     local rc=0
     timed "windows: tests under Wine" bash -c "cd '$dir' && ctest --output-on-failure" || rc=$?
     wineserver -k </dev/null >/dev/null 2>&1 || true
-    [ $rc -eq 0 ] || return $rc
-    timed "windows: package, the program under Wine" scripts/wine-operator.sh "$dir" build/native
+    # The operator's run says what it finds even when a test failed.
+    timed "windows: package, the program under Wine" scripts/wine-operator.sh "$dir" build/native ||
+        rc=$?
+    return $rc
 }
 
 for b in "${builds[@]}"; do
@@ -104,5 +109,4 @@ for b in "${builds[@]}"; do
         ;;
     esac
 done
-printf '%s\n' "${times[@]}"
 echo "All test builds passed: ${builds[*]}"
