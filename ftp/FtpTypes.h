@@ -3,8 +3,9 @@
 namespace velm {
 
 // Status values of the FTP client's OnStatus event; the progress display
-// switches on their ordinal values, so the order is fixed.
-enum TFtpStatus {
+// switches on their ordinal values, so the order is fixed. A fixed underlying
+// type, so that any ordinal a caller passes is a value the switch can reject.
+enum TFtpStatus : int {
     hsResolving = 0,
     hsConnecting = 1,
     hsConnected = 2,
@@ -22,8 +23,9 @@ enum TWorkMode {
     wmWrite = 1,
 };
 
-// Representation type of data transfers.
-enum TFtpTransferType {
+// Representation type of data transfers (int underneath: an unknown value is
+// refused, not undefined).
+enum TFtpTransferType : int {
     ftASCII = 0,
     ftBinary = 1,
 };

@@ -36,18 +36,43 @@ fi
 
 # proftpd, pure-ftpd and inetutils' ftpd cannot be installed beside vsftpd
 # (each conflicts with the others as "ftp-server"): their packages, and the
-# libraries proftpd needs that are not installed, are unpacked into a folder
-# of their own, shared by every clone on the machine, for the FTP client's
-# real-server test (scripts/services.sh starts them from there).
+# libraries they need that are not installed (their own and those libraries'
+# own, read from the archive: the list changes with security updates), are
+# unpacked into a folder of their own, shared by every clone on the machine,
+# for the FTP client's real-server test (scripts/services.sh starts them from
+# there). Unpacked again when a server is missing or lacks a library.
 extra=/opt/velm-ftp-servers
-if [ ! -x "$extra/root/usr/sbin/proftpd" ] || [ ! -x "$extra/root/usr/sbin/pure-ftpd" ] ||
-    [ ! -x "$extra/root/usr/sbin/ftpd" ]; then
+extra_servers=(proftpd-core pure-ftpd inetutils-ftpd)
+missing_libraries() {  # packages...: their library dependencies not installed
+    apt-cache depends --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces \
+        --no-enhances "$@" | awk '$1 == "Depends:" && $2 ~ /^lib[a-z0-9.+-]+$/ {print $2}' |
+        sort -u | while read -r p; do
+            [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" = installed ] || echo "$p"
+        done
+}
+servers_runnable() {
+    local binary
+    for binary in usr/sbin/proftpd usr/sbin/pure-ftpd usr/sbin/ftpd; do
+        [ -x "$extra/root/$binary" ] || return 1
+        if LD_LIBRARY_PATH="$extra/root/usr/lib/x86_64-linux-gnu" ldd "$extra/root/$binary" |
+            grep -q 'not found'; then
+            return 1
+        fi
+    done
+}
+if ! servers_runnable; then
     echo "Unpacking proftpd, pure-ftpd and inetutils-ftpd into $extra"
+    mapfile -t libraries < <(missing_libraries "${extra_servers[@]}")
+    if [ ${#libraries[@]} -gt 0 ]; then
+        mapfile -t more < <(missing_libraries "${libraries[@]}")
+        libraries+=("${more[@]}")
+    fi
     download=$(mktemp -d)
-    chmod 0755 "$download"  # apt's download user writes into it
-    (cd "$download" && apt-get download -qq proftpd-core pure-ftpd inetutils-ftpd libmemcached11 \
-        libmemcachedutil2 libhashkit2 libpcre2-posix3)
+    chown _apt "$download" 2>/dev/null || chmod 0777 "$download"  # apt's download user writes into it
+    (cd "$download" && apt-get download -qq "${extra_servers[@]}" "${libraries[@]}")
+    rm -rf "$extra/root"
     mkdir -p "$extra"
     for package in "$download"/*.deb; do dpkg -x "$package" "$extra/root"; done
     rm -rf "$download"
+    servers_runnable || { echo "setup: an FTP server in $extra lacks a library" >&2; exit 1; }
 fi

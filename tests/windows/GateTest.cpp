@@ -25,6 +25,10 @@ namespace fs = std::filesystem;
 
 void touch(const fs::path& path) { std::ofstream(path) << "saved script\r\n"; }
 
+// The path of a name as the file system holds it: UTF-8 bytes on Linux, UTF-16
+// on Windows (a narrow string there would be read in the ANSI code page).
+fs::path pathOf(const QString& name) { return fs::path(name.toStdU16String()); }
+
 // Shows the gate modally as the start sequence does; the notice, if any, is
 // closed by "&Cont.." as soon as it is on screen. Returns the notice's caption
 // (empty when the gate never handed over to the notice and was left by "&Sair").
@@ -53,7 +57,7 @@ TEST_F(GateTest, SavedScriptFileOrFolderBlocksTheStartAndStays) {
     struct Case {
         const char* what;
         bool folder;
-        const char* nameOnDisk;  // UTF-8, as the Linux file system holds it
+        const char* nameOnDisk;  // UTF-8
         const char* shownName;
     };
     const Case cases[] = {
@@ -70,16 +74,17 @@ TEST_F(GateTest, SavedScriptFileOrFolderBlocksTheStartAndStays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+        const fs::path onDisk = pathOf(QString::fromUtf8(c.nameOnDisk));
         if (c.folder)
-            fs::create_directory(c.nameOnDisk);
+            fs::create_directory(onDisk);
         else
-            touch(c.nameOnDisk);
+            touch(onDisk);
         TForm1 gate;
         const QString caption = runGateClosingNotice(gate);
         EXPECT_EQ(caption, QString::fromUtf8("SCRIPT EM EXECUÇÃO SALVO: ") + c.shownName);
         EXPECT_EQ(gate.Tag, 0);
         EXPECT_FALSE(gate.isVisible());
-        EXPECT_TRUE(fs::exists(c.nameOnDisk)) << "the saved file is never removed";
+        EXPECT_TRUE(fs::exists(onDisk)) << "the saved file is never removed";
         EXPECT_TRUE(Form2.isNull()) << "the notice is destroyed after it was shown";
     }
     EXPECT_TRUE(dialogs.shown.empty());
@@ -99,7 +104,7 @@ TEST_F(GateTest, NoticeNamesTheFirstSavedFileCaseInsensitivelyWithoutFolder) {
 }
 
 TEST_F(GateTest, SavedFileNameKeepsItsAnsiCharacters) {
-    touch(fromAnsi("SCRIPT_ERRO_DT_01_HR_02 S\xc3O PAULO.TXT").toStdString());
+    touch(pathOf(fromAnsi("SCRIPT_ERRO_DT_01_HR_02 S\xc3O PAULO.TXT")));
     TForm1 gate;
     EXPECT_EQ(runGateClosingNotice(gate),
               QString::fromUtf8("SCRIPT EM EXECUÇÃO SALVO: SCRIPT_ERRO_DT_01_HR_02 SÃO PAULO.TXT"));
