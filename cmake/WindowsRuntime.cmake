@@ -2,7 +2,10 @@
 # DLLs and plugins, libmariadb.dll for Qt's MySQL driver, and the compiler's
 # runtime DLLs that the Qt DLLs import. The package copies them beside the
 # exe (scripts/windows-package.sh); the tests find them under Wine through
-# WINEPATH and QT_PLUGIN_PATH (VELM_WINDOWS_RUNTIME_ENV).
+# WINEPATH and QT_PLUGIN_PATH (VELM_WINDOWS_RUNTIME_ENV). Wine keeps every
+# variable named QT_... of the Linux environment from the Windows program
+# (they would be meant for a Linux Qt) and hands WINEQT_... over as QT_...:
+# the Qt variables of a test under Wine are written with that prefix.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
     OUTPUT_VARIABLE velm_libstdcxx_dll OUTPUT_STRIP_TRAILING_WHITESPACE)
 get_filename_component(VELM_WINDOWS_GCC_RUNTIME_DIR ${velm_libstdcxx_dll} DIRECTORY)
@@ -25,4 +28,4 @@ endforeach()
 string(REPLACE ";" "\\;" velm_wine_path "${velm_wine_path}")
 set(VELM_WINDOWS_RUNTIME_ENV
     "WINEPATH=${velm_wine_path}"
-    "QT_PLUGIN_PATH=Z:${VELM_WINDOWS_DEPS}/qt/plugins")
+    "WINEQT_PLUGIN_PATH=Z:${VELM_WINDOWS_DEPS}/qt/plugins")

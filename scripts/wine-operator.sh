@@ -127,6 +127,19 @@ keys() {  # window id, keys...
     xdotool key --delay 150 "${@:2}"
     sleep 0.5
 }
+# Sets code to the program's exit code, or to 124 (the program killed) when
+# it is still running after the given seconds: a key that went nowhere fails
+# the check instead of hanging the test command.
+await_exit() {  # pid, seconds
+    code=0
+    if ! timeout "$2" tail --pid="$1" -f /dev/null; then
+        kill "$1" 2>/dev/null || true
+        wait "$1" 2>/dev/null || true
+        code=124
+        return
+    fi
+    wait "$1" || code=$?
+}
 box_gone() {
     local i
     for ((i = 0; i < 150; i++)); do
@@ -153,9 +166,7 @@ shot_screen "$shots/windows-no-fbclient.png"
 echo "screenshot: $shots/windows-no-fbclient.png"
 keys "$box" Return
 box_gone
-code=0
-timeout 30 tail --pid="$pid" -f /dev/null || true
-wait "$pid" || code=$?
+await_exit "$pid" 30
 check "without fbclient.dll the program ends after the box (exit code $code)" \
     test -z "$(xdotool search --onlyvisible --name '^Atualização de Sistema$' 2>/dev/null)"
 check "the log says nothing was fetched" bash -c '! grep -q "^.* download " VelmUpdate.log 2>/dev/null'
@@ -179,8 +190,7 @@ gate2=$(wait_window '^VelmUpdate$' 60)
 shot_screen "$shots/windows-second-copy.png"
 echo "screenshot: $shots/windows-second-copy.png"
 keys "$gate2" Return
-code=0
-wait "$second" || code=$?
+await_exit "$second" 30
 check "a second copy is refused and ends with exit code 3 (got $code)" test "$code" = 3
 
 # Enter: the run.
@@ -196,9 +206,12 @@ for _ in $(seq 600); do
 done
 sleep 1.5
 shot "$window" windows-update-run.png
+# The archiver started by the run may leave Wine's foreground with another
+# window, as WinRAR's own window would on Windows: the operator clicks the
+# window's heading before Alt+S.
+xdotool mousemove --window "$window" 200 12 click 1
 keys "$window" alt+s
-code=0
-wait "$pid" || code=$?
+await_exit "$pid" 30
 
 echo "run log ($folder/VelmUpdate.log):"
 tr -d '\r' <VelmUpdate.log | iconv -f WINDOWS-1252 -t UTF-8
